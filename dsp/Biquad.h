@@ -1,0 +1,53 @@
+#pragma once
+
+// The second-order section every filter of the chain is built from, its designer (after the
+// Audio EQ Cookbook) and the equaliser's magnitude response for the curve views.
+
+#include "dsp/ChainParams.h"
+
+namespace vrn
+{
+
+struct BiquadCoefficients
+{
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;  // normalised, a0 = 1
+};
+
+// Coefficients for an EqFilterType value; any other value gives a pass-through section.
+// The frequency is limited to 5 Hz .. 0.49 * sampleRate and q to at least 0.05.
+BiquadCoefficients designBiquad(int type, double sampleRate, double freq, double q, double gainDb);
+
+// Magnitude response in dB of one section at a frequency, floored at -240 dB.
+double responseDb(const BiquadCoefficients& c, double freq, double sampleRate);
+
+// Transposed direct form II in double precision. Audio thread.
+class Biquad
+{
+public:
+    void setCoefficients(const BiquadCoefficients& c) { coeffs = c; }
+    const BiquadCoefficients& coefficients() const { return coeffs; }
+    void reset() { z1 = z2 = 0.0; }
+
+    float process(float input)
+    {
+        const double x = input;
+        const double y = coeffs.b0 * x + z1;
+        z1 = coeffs.b1 * x - coeffs.a1 * y + z2;
+        z2 = coeffs.b2 * x - coeffs.a2 * y;
+        // Tiny states are flushed so that decaying tails never become denormal.
+        if (z1 > -1e-25 && z1 < 1e-25)
+            z1 = 0.0;
+        if (z2 > -1e-25 && z2 < 1e-25)
+            z2 = 0.0;
+        return static_cast<float>(y);
+    }
+
+private:
+    BiquadCoefficients coeffs;
+    double z1 = 0.0, z2 = 0.0;
+};
+
+// Summed response in dB of all enabled bands at one frequency; 0 when the equaliser is off.
+double eqResponseDb(const EqParams& eq, double freq, double sampleRate);
+
+}  // namespace vrn

@@ -1,0 +1,221 @@
+#include "dsp/VoiceChain.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vrn
+{
+namespace
+{
+
+float dbToGain(float db, float lower, float upper)
+{
+    const float clamped = std::isfinite(db) ? std::clamp(db, lower, upper) : lower;
+    return static_cast<float>(std::pow(10.0, clamped / 20.0));
+}
+
+float toDb(float linear, float floorDb)
+{
+    return linear > 0.0f ? std::max(20.0f * std::log10(linear), floorDb) : floorDb;
+}
+
+// Replaces NaN, infinities and denormal-sized values by 0.
+float clean(float x)
+{
+    return std::isfinite(x) && std::fabs(x) >= 1e-20f ? x : 0.0f;
+}
+
+void mergeMaximum(std::atomic<float>& target, float value)
+{
+    float seen = target.load(std::memory_order_relaxed);
+    while (value > seen && !target.compare_exchange_weak(seen, value, std::memory_order_relaxed))
+    {
+    }
+}
+
+}  // namespace
+
+void VoiceChain::prepare(double rate, int /*blockSize*/)
+{
+    sampleRate = rate;
+    const int rampLength = std::max(1, static_cast<int>(std::floor(rate * rampSeconds)));
+    inputGain.setLength(rampLength);
+    outputGain.setLength(rampLength);
+    inputGain.jumpTo(inputGain.targetValue());
+    outputGain.jumpTo(outputGain.targetValue());
+
+    highPass.prepare(rate);
+    hum.prepare(rate);
+    noise.prepare(rate);
+    voice.prepare(rate);
+    gate.prepare(rate);
+    leveler.prepare(rate);
+    eq.prepare(rate);
+    deEsser.prepare(rate);
+    compressor.prepare(rate);
+    enhancer.prepare(rate);
+    limiter.prepare(rate, limiterMaxLookaheadMs);
+
+    firstParams = true;
+    setParams(params);
+}
+
+void VoiceChain::setParams(const ChainParams& p)
+{
+    params = p;
+
+    const float inputTarget = p.input.mute ? 0.0f : dbToGain(p.input.gainDb, -24.0f, 36.0f);
+    const float outputTarget = dbToGain(p.output.gainDb, -24.0f, 24.0f);
+    if (firstParams)
+    {
+        inputGain.jumpTo(inputTarget);
+        outputGain.jumpTo(outputTarget);
+        firstParams = false;
+    }
+    else
+    {
+        inputGain.fadeTo(inputTarget);
+        outputGain.fadeTo(outputTarget);
+    }
+
+    highPass.setParams(p.highPass);
+    hum.setParams(p.hum);
+    if (p.noise.level != noise.getLevel())
+    {
+        noise.setLevel(p.noise.level);
+        noise.reset();
+    }
+    noise.setEngine(p.noise.engine);
+    gate.setParams(p.gate);
+    leveler.setParams(p.leveler);
+    eq.setParams(p.eq);
+    deEsser.setParams(p.deEsser);
+    compressor.setParams(p.comp);
+    enhancer.setParams(p.enhancer);
+    limiter.setParams(p.limiter);
+}
+
+float VoiceChain::processSample(float x)
+{
+    x *= inputGain.next();
+    x = highPass.process(x);
+    x = hum.process(x);
+    const float y = noise.process(x);
+    voice.process(y);
+    x = gate.process(y);
+    x = leveler.process(x, voice.active());
+    x = eq.process(x);
+    x = deEsser.process(x);
+    x = compressor.process(x);
+    x = enhancer.process(x);
+    x *= outputGain.next();
+    return limiter.process(x);
+}
+
+void VoiceChain::process(float* samples, int count)
+{
+    float inPeak = 0.0f, outPeak = 0.0f;
+    double inSquares = 0.0, outSquares = 0.0;
+    int inClips = 0;
+    bool faulted = false;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const float x = clean(samples[i]);
+        const float magnitude = std::fabs(x);
+        if (magnitude >= 0.999f)
+            ++inClips;
+        inPeak = std::max(inPeak, magnitude);
+        inSquares += static_cast<double>(x) * x;
+
+        const float raw = processSample(x);
+        faulted = faulted || !std::isfinite(raw);
+        const float out = clean(raw);
+        samples[i] = out;
+        outPeak = std::max(outPeak, std::fabs(out));
+        outSquares += static_cast<double>(out) * out;
+    }
+
+    // A stage that overflowed would keep NaN in its state and silence the voice for good:
+    // clear the states so the next block starts clean.
+    if (faulted)
+    {
+        reset();
+        voice.prepare(sampleRate);
+    }
+
+    publishMeters(inPeak, inSquares, outPeak, outSquares, count, inClips);
+}
+
+void VoiceChain::publishMeters(float inPeak, double inSquares, float outPeak, double outSquares, int count, int inClips)
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+    auto& m = chainMeters;
+    mergeMaximum(m.inputPeak, inPeak);
+    mergeMaximum(m.outputPeak, outPeak);
+    if (count > 0)
+    {
+        m.inputRms.store(static_cast<float>(std::sqrt(inSquares / count)), relaxed);
+        m.outputRms.store(static_cast<float>(std::sqrt(outSquares / count)), relaxed);
+    }
+    m.gateGainDb.store(toDb(gate.gain(), -120.0f), relaxed);
+    m.deEsserGainDb.store(deEsser.gainDb(), relaxed);
+    m.compReductionDb.store(-compressor.gainDb(), relaxed);
+    m.limiterGainDb.store(toDb(limiter.gain(), -120.0f), relaxed);
+    m.levelerGainDb.store(leveler.gainDb(), relaxed);
+    m.noiseFloorDb.store(10.0f * std::log10(std::max(voice.floorPower(), 1e-12f)), relaxed);
+    m.noiseReductionDb.store(params.noise.level != 0 ? noise.measuredReductionDb() : 0.0f, relaxed);
+    m.voiceActive.store(voice.active(), relaxed);
+    m.gateOpen.store(!params.gate.enabled || gate.isOpen(), relaxed);
+    m.gateLevelDb.store(gate.levelDb(), relaxed);
+    m.gateThresholdDb.store(params.gate.thresholdDb, relaxed);
+    m.limiterClipCount.store(limiter.clipCount(), relaxed);
+    if (inClips > 0)
+        m.inputClipCount.fetch_add(inClips, relaxed);
+}
+
+void VoiceChain::reset()
+{
+    highPass.reset();
+    hum.reset();
+    noise.reset();
+    gate.reset();
+    leveler.reset();
+    eq.reset();
+    deEsser.reset();
+    compressor.reset();
+    enhancer.reset();
+    limiter.reset();
+}
+
+void VoiceChain::setNoiseProfile(const float* powerSpectrum, int bins)
+{
+    noise.setNoiseProfile(powerSpectrum, bins);
+}
+
+int VoiceChain::latencySamples() const
+{
+    return noise.latencySamples() + gate.latencySamples() + limiter.latencySamples();
+}
+
+std::vector<float> VoiceChain::renderOffline(const ChainParams& p, const std::vector<float>& input, double rate,
+                                             const std::vector<float>& noiseProfile)
+{
+    auto chain = std::make_unique<VoiceChain>();
+    chain->setParams(p);
+    chain->prepare(rate, 512);
+    if (!noiseProfile.empty())
+        chain->setNoiseProfile(noiseProfile.data(), static_cast<int>(noiseProfile.size()));
+
+    const size_t latency = static_cast<size_t>(chain->latencySamples());
+    std::vector<float> work(input.size() + latency, 0.0f);
+    std::copy(input.begin(), input.end(), work.begin());
+
+    constexpr size_t block = 512;
+    for (size_t start = 0; start < work.size(); start += block)
+        chain->process(work.data() + start, static_cast<int>(std::min(block, work.size() - start)));
+
+    return {work.begin() + static_cast<std::ptrdiff_t>(latency), work.end()};
+}
+
+}  // namespace vrn

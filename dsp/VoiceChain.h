@@ -1,0 +1,81 @@
+#pragma once
+
+// The voice chain: turns a block of mono float microphone samples into the processed voice,
+// in place. Input gain, high-pass, hum filter, noise suppression, voice detector, gate,
+// leveller, equaliser, de-esser, compressor, enhancer, output gain, limiter.
+//
+// prepare allocates and runs on any non-audio thread; setParams, process, reset and
+// setNoiseProfile run on one thread (the audio thread for the live chain) and never allocate,
+// lock or throw. The meters are the only part read from other threads.
+
+#include "dsp/ChainMeters.h"
+#include "dsp/ChainParams.h"
+#include "dsp/Compressor.h"
+#include "dsp/DeEsser.h"
+#include "dsp/Enhancer.h"
+#include "dsp/GainRamp.h"
+#include "dsp/Gate.h"
+#include "dsp/HighPassFilter.h"
+#include "dsp/HumFilter.h"
+#include "dsp/Leveler.h"
+#include "dsp/Limiter.h"
+#include "dsp/NoiseSuppressor.h"
+#include "dsp/ParametricEq.h"
+#include "dsp/VoiceDetector.h"
+
+#include <memory>
+#include <vector>
+
+namespace vrn
+{
+
+class VoiceChain
+{
+public:
+    static constexpr double rampSeconds = 0.03;
+    static constexpr double limiterMaxLookaheadMs = 5.0;
+
+    void prepare(double sampleRate, int blockSize);
+    void setParams(const ChainParams& p);
+    void process(float* samples, int count);
+    void reset();
+    void setNoiseProfile(const float* powerSpectrum, int bins);
+
+    // Total delay the chain adds, in samples, for the current state.
+    int latencySamples() const;
+
+    double getSampleRate() const { return sampleRate; }
+    const ChainParams& getParams() const { return params; }
+    ChainMeters& meters() { return chainMeters; }
+    const ChainMeters& meters() const { return chainMeters; }
+
+    // Processes a whole recording with a fresh chain; the result has the input's length and
+    // is aligned with it (the chain's delay is taken out).
+    static std::vector<float> renderOffline(const ChainParams& params, const std::vector<float>& input,
+                                            double sampleRate, const std::vector<float>& noiseProfile = {});
+
+private:
+    float processSample(float x);
+    void publishMeters(float inPeak, double inSquares, float outPeak, double outSquares, int count, int inClips);
+
+    double sampleRate = 0.0;
+    ChainParams params;
+    bool firstParams = true;
+    GainRamp inputGain, outputGain;
+
+    HighPassFilter highPass;
+    HumFilter hum;
+    NoiseSuppressor noise;
+    VoiceDetector voice;
+    Gate gate;
+    Leveler leveler;
+    ParametricEq eq;
+    DeEsser deEsser;
+    Compressor compressor;
+    Enhancer enhancer;
+    Limiter limiter;
+
+    ChainMeters chainMeters;
+};
+
+}  // namespace vrn

@@ -1,0 +1,81 @@
+#include "tools/AudioFile.h"
+
+#include <cmath>
+
+namespace vrn
+{
+
+juce::String readMonoWav(const juce::File& file, MonoAudio& out)
+{
+    if (!file.existsAsFile())
+        return "file not found";
+
+    juce::WavAudioFormat wav;
+    auto stream = file.createInputStream();
+    if (stream == nullptr)
+        return "cannot be opened";
+    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(stream.release(), true));
+    if (reader == nullptr)
+        return "not a WAV file";
+    if (reader->numChannels < 1 || reader->sampleRate <= 0.0)
+        return "WAV file without audio channels or sample rate";
+    if (reader->lengthInSamples > std::numeric_limits<int>::max())
+        return "WAV file too long";
+
+    const int length = static_cast<int>(reader->lengthInSamples);
+    const int channels = static_cast<int>(reader->numChannels);
+    juce::AudioBuffer<float> buffer(channels, length);
+    if (length > 0 && !reader->read(&buffer, 0, length, 0, true, true))
+        return "cannot read the audio data";
+
+    out.sampleRate = reader->sampleRate;
+    out.samples.assign(static_cast<size_t>(length), 0.0f);
+    for (int c = 0; c < channels; ++c)
+        juce::FloatVectorOperations::add(out.samples.data(), buffer.getReadPointer(c), length);
+    if (channels > 1)
+        juce::FloatVectorOperations::multiply(out.samples.data(), 1.0f / static_cast<float>(channels), length);
+    return {};
+}
+
+juce::String writeMonoWav24(const juce::File& file, const MonoAudio& audio)
+{
+    juce::TemporaryFile temp(file);
+    {
+        auto stream = temp.getFile().createOutputStream();
+        if (stream == nullptr)
+            return "cannot be written";
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer(
+            wav.createWriterFor(stream.get(), audio.sampleRate, 1, 24, {}, 0));
+        if (writer == nullptr)
+            return "WAV writer refused the format";
+        stream.release();  // the writer owns it now
+        const float* channels[] = {audio.samples.data()};
+        if (!writer->writeFromFloatArrays(channels, 1, static_cast<int>(audio.samples.size())))
+            return "writing the audio data failed";
+    }
+    if (!temp.overwriteTargetFileWithTemporary())
+        return "cannot be replaced";
+    return {};
+}
+
+std::vector<float> resample(const std::vector<float>& input, double fromRate, double toRate)
+{
+    if (fromRate == toRate || input.empty())
+        return input;
+
+    const double speedRatio = fromRate / toRate;
+    const auto outLength = static_cast<size_t>(std::llround(static_cast<double>(input.size()) / speedRatio));
+    // The interpolator delays by a fixed number of input samples; produce that much more
+    // output and drop it from the front so that the result stays aligned with the input.
+    const auto skip = static_cast<size_t>(std::llround(juce::WindowedSincInterpolator::getBaseLatency() / speedRatio));
+
+    std::vector<float> output(outLength + skip, 0.0f);
+    juce::WindowedSincInterpolator interpolator;
+    interpolator.process(speedRatio, input.data(), output.data(), static_cast<int>(output.size()),
+                         static_cast<int>(input.size()), 0);
+    output.erase(output.begin(), output.begin() + static_cast<std::ptrdiff_t>(skip));
+    return output;
+}
+
+}  // namespace vrn

@@ -1,0 +1,170 @@
+// varanel-render: runs the voice chain over a WAV file, as the live program would.
+//
+//   varanel-render [--params FILE.json] [--rate HZ] IN.wav OUT.wav
+//
+// Bad input ends with a one-line message on stderr and exit status 2, and writes nothing.
+
+#include "dsp/ParamJson.h"
+#include "dsp/VoiceChain.h"
+#include "tools/AudioFile.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+namespace
+{
+
+constexpr int badInput = 2;
+constexpr int writeFailed = 1;
+
+struct Options
+{
+    std::optional<juce::File> paramsFile;
+    std::optional<double> rate;
+    juce::File input, output;
+};
+
+int fail(int status, const juce::String& message)
+{
+    std::fprintf(stderr, "varanel-render: %s\n", message.toRawUTF8());
+    return status;
+}
+
+const char* usage = "usage: varanel-render [--params FILE.json] [--rate HZ] IN.wav OUT.wav";
+
+// Returns an error text, or empty when the arguments are complete.
+juce::String parseArguments(int argc, char** argv, Options& options)
+{
+    juce::StringArray positional;
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String arg = juce::CharPointer_UTF8(argv[i]);
+        if (arg == "--params" || arg == "--rate")
+        {
+            if (i + 1 >= argc)
+                return arg + " needs a value";
+            const juce::String value = juce::CharPointer_UTF8(argv[++i]);
+            if (arg == "--params")
+            {
+                options.paramsFile = juce::File::getCurrentWorkingDirectory().getChildFile(value);
+            }
+            else
+            {
+                const double rate = value.getDoubleValue();
+                if (!value.containsOnly("0123456789.") || rate < 8000.0 || rate > 384000.0)
+                    return "--rate must be a sample rate between 8000 and 384000 Hz, not \"" + value + "\"";
+                options.rate = rate;
+            }
+        }
+        else if (arg.startsWith("--"))
+        {
+            return "unknown option " + arg + "\n" + usage;
+        }
+        else
+        {
+            positional.add(arg);
+        }
+    }
+    if (positional.size() != 2)
+        return usage;
+    options.input = juce::File::getCurrentWorkingDirectory().getChildFile(positional[0]);
+    options.output = juce::File::getCurrentWorkingDirectory().getChildFile(positional[1]);
+    return {};
+}
+
+struct Levels
+{
+    double peakDb, rmsDb;
+};
+
+Levels measure(const std::vector<float>& x)
+{
+    double peak = 0.0, squares = 0.0;
+    for (float v : x)
+    {
+        peak = std::max(peak, static_cast<double>(std::fabs(v)));
+        squares += static_cast<double>(v) * v;
+    }
+    const double rms = x.empty() ? 0.0 : std::sqrt(squares / static_cast<double>(x.size()));
+    auto db = [](double v) { return v > 1e-10 ? 20.0 * std::log10(v) : -200.0; };
+    return {db(peak), db(rms)};
+}
+
+juce::String activeStages(const vrn::ChainParams& p)
+{
+    juce::StringArray on;
+    if (p.highPass.enabled)
+        on.add("high-pass " + juce::String(p.highPass.freq, 0) + " Hz");
+    if (p.hum.enabled)
+        on.add("hum " + juce::String(p.hum.baseFreq, 0) + " Hz x" + juce::String(p.hum.harmonics));
+    if (p.noise.level > 0)
+        on.add("noise suppression " + juce::String(p.noise.level));
+    if (p.gate.enabled)
+        on.add("gate");
+    if (p.leveler.enabled)
+        on.add("leveller");
+    if (p.eq.enabled)
+        on.add("equaliser");
+    if (p.deEsser.enabled)
+        on.add("de-esser");
+    if (p.comp.enabled)
+        on.add("compressor");
+    if (p.enhancer.enabled)
+        on.add("enhancer");
+    if (p.limiter.enabled)
+        on.add("limiter " + juce::String(p.limiter.ceilingDb, 1) + " dBFS");
+    return on.joinIntoString(", ");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (const auto error = parseArguments(argc, argv, options); error.isNotEmpty())
+        return fail(badInput, error);
+
+    vrn::ChainParams params = vrn::standardParams();
+    if (options.paramsFile)
+    {
+        if (!options.paramsFile->existsAsFile())
+            return fail(badInput, options.paramsFile->getFullPathName() + ": file not found");
+        const auto error = vrn::paramsFromJsonText(options.paramsFile->loadFileAsString(), vrn::standardParams(), params);
+        if (error.isNotEmpty())
+            return fail(badInput, options.paramsFile->getFullPathName() + ": " + error);
+    }
+
+    vrn::MonoAudio audio;
+    if (const auto error = vrn::readMonoWav(options.input, audio); error.isNotEmpty())
+        return fail(badInput, options.input.getFullPathName() + ": " + error);
+
+    const auto started = std::chrono::steady_clock::now();
+    const double rate = options.rate.value_or(audio.sampleRate);
+    std::vector<float> input = vrn::resample(audio.samples, audio.sampleRate, rate);
+
+    auto probe = std::make_unique<vrn::VoiceChain>();
+    probe->setParams(params);
+    probe->prepare(rate, 512);
+    const int latency = probe->latencySamples();
+
+    vrn::MonoAudio processed{vrn::VoiceChain::renderOffline(params, input, rate), rate};
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+    if (const auto error = vrn::writeMonoWav24(options.output, processed); error.isNotEmpty())
+        return fail(writeFailed, options.output.getFullPathName() + ": " + error);
+
+    const double duration = static_cast<double>(input.size()) / rate;
+    const auto in = measure(input);
+    const auto out = measure(processed.samples);
+    std::printf("input:    %s (%.2f s at %.0f Hz)\n", options.input.getFullPathName().toRawUTF8(), duration, audio.sampleRate);
+    std::printf("output:   %s (mono, 24 bit, %.0f Hz)\n", options.output.getFullPathName().toRawUTF8(), rate);
+    std::printf("stages:   %s\n", activeStages(params).toRawUTF8());
+    std::printf("levels:   input peak %.1f dBFS, RMS %.1f dBFS; output peak %.1f dBFS, RMS %.1f dBFS\n",
+                in.peakDb, in.rmsDb, out.peakDb, out.rmsDb);
+    std::printf("latency:  %d samples (%.2f ms), compensated in the file\n", latency, 1000.0 * latency / rate);
+    std::printf("time:     %.3f s (%.0f x real time)\n", seconds, seconds > 0.0 ? duration / seconds : 0.0);
+    return 0;
+}
