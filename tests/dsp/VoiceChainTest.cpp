@@ -1,1 +1,244 @@
+#include "dsp/VoiceChain.h"
+#include "tests/dsp/ChainTestParams.h"
+#include "tests/support/Signals.h"
+
 #include <gtest/gtest.h>
+
+#include <limits>
+
+namespace vrn
+{
+namespace
+{
+
+using test::allStagesOff;
+
+std::unique_ptr<VoiceChain> preparedChain(const ChainParams& p, double rate = 48000.0)
+{
+    auto chain = std::make_unique<VoiceChain>();
+    chain->setParams(p);
+    chain->prepare(rate, 256);
+    return chain;
+}
+
+std::vector<float> run(VoiceChain& chain, std::vector<float> x)
+{
+    chain.process(x.data(), static_cast<int>(x.size()));
+    return x;
+}
+
+TEST(VoiceChain, GainChangesFadeLinearlyOverThirtyMilliseconds)
+{
+    struct Case
+    {
+        const char* what;
+        void (*change)(ChainParams&);
+        float from, to;
+    };
+    const Case cases[] = {
+        {"mute", [](ChainParams& p) { p.input.mute = true; }, 1.0f, 0.0f},
+        {"input gain", [](ChainParams& p) { p.input.gainDb = 6.0f; }, 1.0f, 1.9952623f},
+        {"output gain", [](ChainParams& p) { p.output.gainDb = -12.0f; }, 1.0f, 0.25118864f},
+    };
+    for (const auto& c : cases)
+    {
+        ChainParams p = allStagesOff();
+        auto chain = preparedChain(p);
+        run(*chain, std::vector<float>(100, 0.5f));
+        c.change(p);
+        chain->setParams(p);
+        const auto out = run(*chain, std::vector<float>(2000, 0.5f));  // 1440 samples = 30 ms at 48 kHz
+        const float step = (c.to - c.from) / 1440.0f;
+        EXPECT_NEAR(out[0], 0.5f * (c.from + step), 1e-6f) << c.what;
+        EXPECT_NEAR(out[719], 0.5f * (c.from + c.to) / 2.0f, 1e-4f) << c.what;
+        EXPECT_NEAR(out[1438], 0.5f * (c.to - step), 1e-4f) << c.what;
+        EXPECT_FLOAT_EQ(out[1439], 0.5f * c.to) << c.what;
+        EXPECT_FLOAT_EQ(out[1999], 0.5f * c.to) << c.what;
+    }
+}
+
+TEST(VoiceChain, UnmutingFadesBackIn)
+{
+    ChainParams p = allStagesOff();
+    p.input.mute = true;
+    auto chain = preparedChain(p);
+    EXPECT_EQ(run(*chain, std::vector<float>(10, 0.5f))[9], 0.0f);  // muted from the start, no fade
+    p.input.mute = false;
+    chain->setParams(p);
+    const auto out = run(*chain, std::vector<float>(1500, 0.5f));
+    EXPECT_NEAR(out[719], 0.25f, 1e-4f);
+    EXPECT_FLOAT_EQ(out[1439], 0.5f);
+}
+
+TEST(VoiceChain, FirstParamsAfterPrepareApplyAtOnceLaterOnesRamp)
+{
+    ChainParams p = allStagesOff();
+    p.input.gainDb = -6.0f;
+    auto chain = std::make_unique<VoiceChain>();
+    chain->prepare(48000.0, 64);
+    chain->setParams(p);  // prepare ran setParams itself, so this one ramps
+    EXPECT_GT(run(*chain, {0.5f})[0], 0.45f);
+
+    chain->prepare(48000.0, 64);  // a new prepare jumps to the stored gains
+    EXPECT_NEAR(run(*chain, {0.5f})[0], 0.5f * 0.5011872f, 1e-6f);
+}
+
+TEST(VoiceChain, TinyGainChangeStartsNoRamp)
+{
+    ChainParams p = allStagesOff();
+    auto chain = preparedChain(p);
+    p.output.gainDb = 1e-12f;  // changes the linear gain by far less than 1e-9
+    chain->setParams(p);
+    const auto out = run(*chain, std::vector<float>(10, 0.5f));
+    for (float v : out)
+        EXPECT_EQ(v, 0.5f);
+}
+
+TEST(VoiceChain, ClipCountingStartsAtPoint999)
+{
+    auto chain = preparedChain(allStagesOff());
+    run(*chain, {0.999f, -0.999f, 0.9989f, -0.9989f, 1.5f, 0.1f});
+    EXPECT_EQ(chain->meters().inputClipCount.load(), 3);
+    run(*chain, {1.0f});
+    EXPECT_EQ(chain->meters().inputClipCount.load(), 4);
+}
+
+TEST(VoiceChain, EmptyBlockChangesNoReadout)
+{
+    auto chain = preparedChain(allStagesOff());
+    run(*chain, std::vector<float>(64, 1.0f));
+    const float inRms = chain->meters().inputRms.load();
+    const float outRms = chain->meters().outputRms.load();
+    chain->process(nullptr, 0);
+    EXPECT_EQ(chain->meters().inputRms.load(), inRms);
+    EXPECT_EQ(chain->meters().outputRms.load(), outRms);
+    EXPECT_EQ(chain->meters().inputClipCount.load(), 64);
+}
+
+TEST(VoiceChain, PeaksMergeUntilTaken)
+{
+    auto chain = preparedChain(allStagesOff());
+    run(*chain, {0.2f, -0.7f});
+    run(*chain, {0.3f});
+    EXPECT_FLOAT_EQ(chain->meters().takeInputPeak(), 0.7f);
+    EXPECT_FLOAT_EQ(chain->meters().takeOutputPeak(), 0.7f);
+    EXPECT_EQ(chain->meters().takeInputPeak(), 0.0f);
+    EXPECT_NEAR(chain->meters().inputRms.load(), 0.3f, 1e-7f);
+}
+
+TEST(VoiceChain, NonFiniteAndDenormalInputBecomesSilence)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    auto chain = preparedChain(standardParams());
+    const auto out = run(*chain, {nan, inf, -inf, 1e-21f, -1e-30f});
+    for (float v : out)
+        EXPECT_EQ(v, 0.0f);
+    EXPECT_EQ(chain->meters().inputClipCount.load(), 0);
+
+    const auto after = run(*chain, test::sine(1000.0, 48000.0, 0.1));
+    for (float v : after)
+        ASSERT_TRUE(std::isfinite(v));
+    EXPECT_GT(test::rms(after, after.size() / 2), 0.1);
+}
+
+TEST(VoiceChain, OverflowInsideTheChainNeverReachesTheOutputAndDoesNotStick)
+{
+    ChainParams p = standardParams();
+    p.input.gainDb = 36.0f;  // 3e38 times 63 overflows every stage
+    auto chain = preparedChain(p);
+    const auto out = run(*chain, std::vector<float>(256, 3e38f));
+    for (float v : out)
+        ASSERT_TRUE(std::isfinite(v));
+
+    p.input.gainDb = 0.0f;
+    chain->setParams(p);
+    const auto after = run(*chain, test::sine(1000.0, 48000.0, 0.2));
+    for (float v : after)
+        ASSERT_TRUE(std::isfinite(v));
+    EXPECT_GT(test::rms(after, after.size() / 2), 0.1);
+}
+
+TEST(VoiceChain, RenderOfflineKeepsLengthAndAlignment)
+{
+    for (const size_t n : {size_t{0}, size_t{1}, size_t{511}, size_t{512}, size_t{513}, size_t{48000}})
+    {
+        std::vector<float> in(n, 0.0f);
+        if (n > 0)
+            in[n / 2] = 0.5f;
+        const auto out = VoiceChain::renderOffline(standardParams(), in, 48000.0);
+        ASSERT_EQ(out.size(), n);
+        if (n > 1000)
+        {
+            // The impulse response starts at the impulse, neither earlier nor later.
+            size_t first = 0;
+            while (first < n && std::fabs(out[first]) < 1e-4f)
+                ++first;
+            EXPECT_EQ(first, n / 2);
+        }
+    }
+}
+
+TEST(VoiceChain, OnlyTheLimiterOnBelowTheCeilingIsTheIdentityOffline)
+{
+    ChainParams p = allStagesOff();
+    p.limiter.enabled = true;
+    p.limiter.lookaheadMs = 1.5f;
+    const auto in = test::sine(440.0, 48000.0, 0.5, 0.5);
+    EXPECT_EQ(VoiceChain::renderOffline(p, in, 48000.0), in);
+}
+
+TEST(VoiceChain, RenderOfflineMatchesTheLiveChainShiftedByItsLatency)
+{
+    const ChainParams p = test::everyStageOn();
+    const auto in = test::sine(300.0, 48000.0, 0.5, 0.3);
+    const auto offline = VoiceChain::renderOffline(p, in, 48000.0);
+
+    auto chain = preparedChain(p);
+    const auto latency = static_cast<size_t>(chain->latencySamples());
+    std::vector<float> live = in;
+    live.resize(in.size() + latency, 0.0f);
+    for (size_t start = 0; start < live.size(); start += 512)
+        chain->process(live.data() + start, static_cast<int>(std::min<size_t>(512, live.size() - start)));
+    for (size_t i = 0; i < in.size(); ++i)
+        ASSERT_EQ(offline[i], live[i + latency]) << i;
+}
+
+TEST(VoiceChain, NoDelayWithoutNoiseSuppressionHardGateOrLimiter)
+{
+    ChainParams p = standardParams();
+    p.noise.level = 0;
+    p.gate.mode = 0;
+    p.limiter.enabled = false;
+    EXPECT_EQ(preparedChain(p)->latencySamples(), 0);
+}
+
+TEST(VoiceChain, ParametersBeforeAnySampleRateAreSafe)
+{
+    VoiceChain chain;
+    ChainParams p = test::everyStageOn();
+    p.highPass.freq = 400.0f;
+    p.eq.band[1].type = static_cast<int>(EqFilterType::Notch);
+    chain.setParams(p);
+    EXPECT_EQ(chain.latencySamples(), 0);
+    chain.prepare(48000.0, 128);
+    const auto out = run(chain, test::sine(1000.0, 48000.0, 0.1));
+    for (float v : out)
+        ASSERT_TRUE(std::isfinite(v));
+}
+
+TEST(VoiceChain, VoiceDetectorFollowsSpeechLikeBurstsAndHolds)
+{
+    auto chain = preparedChain(allStagesOff());
+    run(*chain, std::vector<float>(48000, 0.0f));
+    EXPECT_FALSE(chain->meters().voiceActive.load());
+    run(*chain, test::sine(300.0, 48000.0, 0.2, 0.3));
+    EXPECT_TRUE(chain->meters().voiceActive.load());
+    run(*chain, std::vector<float>(4800, 0.0f));  // 100 ms of pause: still held
+    EXPECT_TRUE(chain->meters().voiceActive.load());
+    run(*chain, std::vector<float>(48000, 0.0f));  // past the decay and the 300 ms hold
+    EXPECT_FALSE(chain->meters().voiceActive.load());
+}
+
+}  // namespace
+}  // namespace vrn

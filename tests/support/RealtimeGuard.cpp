@@ -1,6 +1,7 @@
 #include "tests/support/RealtimeGuard.h"
 
 #include <cstddef>
+#include <dlfcn.h>
 #include <pthread.h>
 
 namespace
@@ -13,6 +14,15 @@ thread_local long locks = 0;
 
 #if !defined(VARANEL_SANITIZED)
 
+namespace
+{
+using MutexLock = int (*)(pthread_mutex_t*);
+
+// The C library's pthread_mutex_lock, looked up before main so that the lookup itself
+// (which may allocate) is never counted.
+MutexLock realMutexLock = reinterpret_cast<MutexLock>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
+}  // namespace
+
 // glibc's own entry points, which the replacements below forward to.
 extern "C"
 {
@@ -21,7 +31,6 @@ void* __libc_calloc(size_t, size_t);
 void* __libc_realloc(void*, size_t);
 void* __libc_memalign(size_t, size_t);
 void __libc_free(void*);
-int __pthread_mutex_lock(pthread_mutex_t*);
 
 void* malloc(size_t size)
 {
@@ -76,7 +85,9 @@ int pthread_mutex_lock(pthread_mutex_t* mutex)
 {
     if (counting)
         ++locks;
-    return __pthread_mutex_lock(mutex);
+    if (realMutexLock == nullptr)  // a lock taken while static objects are still being built
+        realMutexLock = reinterpret_cast<MutexLock>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
+    return realMutexLock(mutex);
 }
 }
 
