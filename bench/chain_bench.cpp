@@ -1,1 +1,59 @@
-int main(){}
+// Cost of the voice chain at 48 kHz: one 480-sample process call (10 ms of audio, the size of
+// an RNNoise frame) and a whole offline rendering. "x_realtime" is seconds of audio processed
+// per second of CPU time.
+
+#include "dsp/VoiceChain.h"
+#include "tests/dsp/ChainTestParams.h"
+#include "tests/support/Signals.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+
+constexpr double rate = 48000.0;
+
+void processBlocks(benchmark::State& state, const vrn::ChainParams& params, int block)
+{
+    auto chain = std::make_unique<vrn::VoiceChain>();
+    chain->setParams(params);
+    chain->prepare(rate, block);
+    const auto signal = vrn::test::sine(220.0, rate, 1.0, 0.3);
+    std::vector<float> buffer(static_cast<size_t>(block));
+    size_t position = 0;
+    for (auto _ : state)
+    {
+        for (auto& x : buffer)
+            x = signal[position++ % signal.size()];
+        chain->process(buffer.data(), block);
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.counters["x_realtime"] =
+        benchmark::Counter(static_cast<double>(block) / rate * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void Process480EveryStage(benchmark::State& state)
+{
+    processBlocks(state, vrn::test::everyStageOn(), 480);
+}
+BENCHMARK(Process480EveryStage);
+
+void Process480StandardParams(benchmark::State& state)
+{
+    processBlocks(state, vrn::standardParams(), 480);
+}
+BENCHMARK(Process480StandardParams);
+
+void RenderOffline10Seconds(benchmark::State& state)
+{
+    const auto input = vrn::test::sine(220.0, rate, 10.0, 0.3);
+    const auto params = vrn::test::everyStageOn();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(vrn::VoiceChain::renderOffline(params, input, rate));
+    state.counters["x_realtime"] = benchmark::Counter(10.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(RenderOffline10Seconds)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -61,7 +61,7 @@ juce::String parseArguments(int argc, char** argv, Options& options)
         }
         else if (arg.startsWith("--"))
         {
-            return "unknown option " + arg + "\n" + usage;
+            return "unknown option " + arg + " (" + usage + ")";
         }
         else
         {
