@@ -40,6 +40,11 @@ struct RateAndBlock
     int block;
 };
 
+void PrintTo(const RateAndBlock& c, std::ostream* out)
+{
+    *out << c.rate << " Hz, blocks of " << c.block;
+}
+
 class ChainIsRealtimeSafe : public testing::TestWithParam<RateAndBlock>
 {
 };
