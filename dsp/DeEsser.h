@@ -1,8 +1,10 @@
 #pragma once
 
-// De-esser. Not built yet: it passes the signal through at 0 dB.
+// De-esser after the equaliser: a band-pass detector around the sibilance frequency drives a
+// reduction of up to maxReductionDb, applied either to the sibilance band only (frequency-
+// selective) or to the whole signal (broadband). Audio thread, except prepare.
 
-#include "dsp/ChainParams.h"
+#include "dsp/Biquad.h"
 
 namespace vrn
 {
@@ -10,11 +12,20 @@ namespace vrn
 class DeEsser
 {
 public:
-    void prepare(double) {}
-    void setParams(const DeEsserParams&) {}
-    void reset() {}
-    float process(float x) { return x; }
-    float gainDb() const { return 0.0f; }
+    void prepare(double sampleRate);
+    void setParams(const DeEsserParams& p);
+    void reset();
+    float process(float x);
+    float gainDb() const { return currentGainDb; }
+
+private:
+    void design();
+
+    double sampleRate = 0.0;
+    DeEsserParams params;
+    Biquad detection, band;
+    float envelope = 0.0f, currentGainDb = 0.0f;
+    float attackCoeff = 0.0f, releaseCoeff = 0.0f;
 };
 
 }  // namespace vrn

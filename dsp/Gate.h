@@ -1,8 +1,15 @@
 #pragma once
 
-// Gate and expander stage. Not built yet: it passes the signal through, always open.
+// Gate after the noise suppressor, in one of two modes:
+// - hard voice activation: a band-limited power detector with a click filter (the level must
+//   stay above the threshold for minOpenMs), hold, hysteresis and a lookahead delay so that
+//   word onsets survive the click filter;
+// - soft expander: below the closing threshold the level is lowered by (ratio - 1) dB per dB.
+// Audio thread, except prepare.
 
-#include "dsp/ChainParams.h"
+#include "dsp/Biquad.h"
+
+#include <vector>
 
 namespace vrn
 {
@@ -10,14 +17,31 @@ namespace vrn
 class Gate
 {
 public:
-    void prepare(double) {}
-    void setParams(const GateParams&) {}
-    void reset() {}
-    float process(float x) { return x; }
-    float gain() const { return 1.0f; }
-    float levelDb() const { return -120.0f; }
-    bool isOpen() const { return true; }
-    int latencySamples() const { return 0; }
+    void prepare(double sampleRate);
+    void setParams(const GateParams& p);
+    void reset();
+    float process(float x);
+
+    float gain() const { return currentGain; }
+    float levelDb() const { return detectorDb; }
+    bool isOpen() const { return open; }
+    int latencySamples() const { return lookaheadSamples; }
+
+private:
+    float processSoft(float x);
+    float processHard(float x);
+
+    double sampleRate = 0.0;
+    GateParams params;
+    float envelope = 0.0f, currentGain = 1.0f, detectorDb = -120.0f;
+    float envAttack = 0.0f, envRelease = 0.0f, gainAttack = 0.0f, gainRelease = 0.0f, powerCoeff = 0.0f;
+    float power = 0.0f;
+    int holdSamples = 0, holdCounter = 0, minOpenSamples = 0, aboveCount = 0;
+    bool open = true;
+    Biquad sideHighPass, sideLowPass;
+    std::vector<float> delay;
+    size_t writeIndex = 0;
+    int lookaheadSamples = 0;
 };
 
 }  // namespace vrn

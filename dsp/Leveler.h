@@ -1,6 +1,8 @@
 #pragma once
 
-// Automatic level control. Not built yet: it passes the signal through at 0 dB.
+// Slow automatic level control after the gate: while voice is present, the gain moves toward
+// targetDb minus the smoothed power (rising 3 dB/s, falling 6 dB/s, never beyond +-maxGainDb);
+// during pauses it holds. Audio thread, except prepare.
 
 #include "dsp/ChainParams.h"
 
@@ -10,11 +12,17 @@ namespace vrn
 class Leveler
 {
 public:
-    void prepare(double) {}
-    void setParams(const LevelerParams&) {}
-    void reset() {}
-    float process(float x, bool) { return x; }
-    float gainDb() const { return 0.0f; }
+    void prepare(double sampleRate);
+    void setParams(const LevelerParams& p) { params = p; }
+    void reset();
+    float process(float x, bool voice);
+    float gainDb() const { return currentGainDb; }
+
+private:
+    LevelerParams params;
+    float power = 0.0f, powerCoeff = 0.0f;
+    float currentGainDb = 0.0f;
+    float riseDbPerSample = 0.0f, fallDbPerSample = 0.0f;
 };
 
 }  // namespace vrn

@@ -1,8 +1,16 @@
 #pragma once
 
-// Lookahead limiter. Not built yet: it passes the signal through without delay.
+// Lookahead limiter, the last stage. Every sample's required gain (ceiling / |x| above the
+// ceiling) is known L samples before the sample leaves the delay line; the gain applied is
+// the average of the last L window minima, which can never exceed any of them, so the output
+// stays at or below the ceiling. A hard clip catches only rounding residue (clipCount).
+//
+// The window minimum comes from a monotonic queue (constant amortised time per sample) and
+// equals the minimum of a plain scan over the same L entries. Audio thread, except prepare.
 
 #include "dsp/ChainParams.h"
+
+#include <vector>
 
 namespace vrn
 {
@@ -10,13 +18,38 @@ namespace vrn
 class Limiter
 {
 public:
-    void prepare(double, double) {}
-    void setParams(const LimiterParams&) {}
-    void reset() {}
-    float process(float x) { return x; }
-    float gain() const { return 1.0f; }
-    int clipCount() const { return 0; }
-    int latencySamples() const { return 0; }
+    void prepare(double sampleRate, double maxLookaheadMs);
+    void setParams(const LimiterParams& p);
+    void reset();
+    float process(float x);
+
+    float gain() const { return currentGain; }
+    int clipCount() const { return clips; }
+    int lookahead() const { return lookaheadSamples; }
+    int latencySamples() const { return enabled ? lookaheadSamples - 1 : 0; }
+
+private:
+    size_t back(size_t steps) const { return (index + ringSize - steps) % ringSize; }
+    float windowMinimum(float need);
+
+    double sampleRate = 0.0;
+    bool enabled = true;
+    float ceiling = 1.0f, releaseCoeff = 0.0f, currentGain = 1.0f;
+    int capacity = 1, lookaheadSamples = 1, clips = 0;
+    size_t ringSize = 2, index = 0;
+    std::vector<float> delay, minima;
+    double sum = 1.0;
+
+    // Monotonic queue of (sample number, required gain) with rising gains; the front is the
+    // window's minimum. Stored in a ring of ringSize entries (the window never holds more).
+    struct Entry
+    {
+        long long position;
+        float need;
+    };
+    std::vector<Entry> queue;
+    size_t queueFront = 0, queueCount = 0;
+    long long position = 0;
 };
 
 }  // namespace vrn

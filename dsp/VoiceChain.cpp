@@ -95,12 +95,14 @@ void VoiceChain::setParams(const ChainParams& p)
     limiter.setParams(p.limiter);
 }
 
-float VoiceChain::processSample(float x)
+float VoiceChain::processSample(float x, bool& faulted)
 {
     x *= inputGain.next();
     x = highPass.process(x);
     x = hum.process(x);
     const float y = noise.process(x);
+    // The gate may hold a fault back (closed, or still in its lookahead), so look here too.
+    faulted = faulted || !std::isfinite(y);
     voice.process(y);
     x = gate.process(y);
     x = leveler.process(x, voice.active());
@@ -128,7 +130,7 @@ void VoiceChain::process(float* samples, int count)
         inPeak = std::max(inPeak, magnitude);
         inSquares += static_cast<double>(x) * x;
 
-        const float raw = processSample(x);
+        const float raw = processSample(x, faulted);
         faulted = faulted || !std::isfinite(raw);
         const float out = clean(raw);
         samples[i] = out;

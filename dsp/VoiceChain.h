@@ -55,7 +55,7 @@ public:
                                             double sampleRate, const std::vector<float>& noiseProfile = {});
 
 private:
-    float processSample(float x);
+    float processSample(float x, bool& faulted);
     void publishMeters(float inPeak, double inSquares, float outPeak, double outSquares, int count, int inClips);
 
     double sampleRate = 0.0;

@@ -153,30 +153,80 @@ TEST(VoiceChain, OverflowInsideTheChainNeverReachesTheOutputAndDoesNotStick)
 
     p.input.gainDb = 0.0f;
     chain->setParams(p);
-    const auto after = run(*chain, test::sine(1000.0, 48000.0, 0.2));
+    const auto after = run(*chain, test::sine(1000.0, 48000.0, 1.0));
     for (float v : after)
         ASSERT_TRUE(std::isfinite(v));
-    EXPECT_GT(test::rms(after, after.size() / 2), 0.1);
+    EXPECT_GT(test::rms(after, after.size() * 3 / 4), 0.05);
 }
 
-TEST(VoiceChain, RenderOfflineKeepsLengthAndAlignment)
+TEST(VoiceChain, RenderOfflineKeepsTheLength)
 {
     for (const size_t n : {size_t{0}, size_t{1}, size_t{511}, size_t{512}, size_t{513}, size_t{48000}})
+        EXPECT_EQ(VoiceChain::renderOffline(standardParams(), std::vector<float>(n, 0.1f), 48000.0).size(), n);
+}
+
+// Only a hard gate that opens at once and the limiter: both delay the signal without changing it.
+ChainParams delayingStagesOnly(int lookaheadMs)
+{
+    ChainParams p = allStagesOff();
+    p.gate.enabled = true;
+    p.gate.mode = 1;
+    p.gate.thresholdDb = -90.0f;
+    p.gate.minOpenMs = 0.0f;
+    p.gate.attackMs = 0.1f;
+    p.gate.lookaheadMs = static_cast<float>(lookaheadMs);
+    p.limiter.enabled = true;
+    p.limiter.lookaheadMs = 1.5f;
+    return p;
+}
+
+TEST(VoiceChain, LatencyIsTheSumOfTheStagesDelays)
+{
+    struct Case
     {
-        std::vector<float> in(n, 0.0f);
-        if (n > 0)
-            in[n / 2] = 0.5f;
-        const auto out = VoiceChain::renderOffline(standardParams(), in, 48000.0);
-        ASSERT_EQ(out.size(), n);
-        if (n > 1000)
-        {
-            // The impulse response starts at the impulse, neither earlier nor later.
-            size_t first = 0;
-            while (first < n && std::fabs(out[first]) < 1e-4f)
-                ++first;
-            EXPECT_EQ(first, n / 2);
-        }
+        double rate;
+        int gateMs;
+        int expected;
+    };
+    // Gate lookahead floor(ms * rate), limiter round(1.5 ms * rate) - 1.
+    for (const Case c : {Case{48000.0, 10, 480 + 71}, Case{44100.0, 10, 441 + 65}, Case{96000.0, 10, 960 + 143},
+                         Case{48000.0, 0, 71}, Case{48000.0, 30, 1440 + 71}})
+        EXPECT_EQ(preparedChain(delayingStagesOnly(c.gateMs), c.rate)->latencySamples(), c.expected) << c.rate;
+
+    ChainParams soft = delayingStagesOnly(10);
+    soft.gate.mode = 0;
+    EXPECT_EQ(preparedChain(soft)->latencySamples(), 71);
+    soft.limiter.enabled = false;
+    EXPECT_EQ(preparedChain(soft)->latencySamples(), 0);
+}
+
+TEST(VoiceChain, MeasuredDelayOfAnImpulseMatchesTheLatency)
+{
+    for (const double rate : {44100.0, 48000.0, 96000.0})
+    {
+        auto chain = preparedChain(delayingStagesOnly(10), rate);
+        std::vector<float> x(4000, 0.0f);
+        for (size_t i = 100; i < x.size(); ++i)
+            x[i] = 0.01f;  // a step that opens the gate ...
+        x[2000] = 0.5f;    // ... and an impulse on top of it
+        const auto out = run(*chain, x);
+        size_t peak = 0;
+        for (size_t i = 0; i < out.size(); ++i)
+            if (out[i] > out[peak])
+                peak = i;
+        EXPECT_EQ(peak - 2000, static_cast<size_t>(chain->latencySamples())) << rate;
     }
+}
+
+TEST(VoiceChain, RenderOfflineTakesTheDelayOut)
+{
+    std::vector<float> in(48000, 0.0f);
+    const auto tone = test::sine(700.0, 48000.0, 0.5, 0.4);
+    std::copy(tone.begin(), tone.end(), in.begin() + 1000);
+    const auto out = VoiceChain::renderOffline(delayingStagesOnly(10), in, 48000.0);
+    ASSERT_EQ(out.size(), in.size());
+    for (size_t i = 1100; i < in.size(); ++i)
+        ASSERT_NEAR(out[i], in[i], 1e-6f) << i;
 }
 
 TEST(VoiceChain, OnlyTheLimiterOnBelowTheCeilingIsTheIdentityOffline)

@@ -1,0 +1,71 @@
+#include "dsp/DeEsser.h"
+
+#include "dsp/DspMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vrn
+{
+
+void DeEsser::prepare(double rate)
+{
+    sampleRate = rate;
+    attackCoeff = timeCoefficient(0.001, rate);
+    releaseCoeff = timeCoefficient(0.060, rate);
+    design();
+    reset();
+}
+
+void DeEsser::setParams(const DeEsserParams& p)
+{
+    const bool moved = p.freq != params.freq;
+    params = p;
+    if (moved)
+    {
+        design();
+        detection.reset();
+        band.reset();
+    }
+}
+
+void DeEsser::reset()
+{
+    detection.reset();
+    band.reset();
+    envelope = 0.0f;
+    currentGainDb = 0.0f;
+}
+
+void DeEsser::design()
+{
+    constexpr int bandPass = static_cast<int>(EqFilterType::BandPass);
+    detection.setCoefficients(designBiquad(bandPass, sampleRate, params.freq, 1.4, 0.0));
+    band.setCoefficients(designBiquad(bandPass, sampleRate, params.freq, 0.9, 0.0));
+}
+
+float DeEsser::process(float x)
+{
+    const float a = detection.process(x);
+    const float b = band.process(x);
+    if (!params.enabled)
+    {
+        currentGainDb = 0.0f;
+        return x;
+    }
+
+    const float magnitude = std::fabs(a);
+    envelope = magnitude > envelope ? 0.6f * envelope + 0.4f * magnitude : 0.9995f * envelope + 0.0005f * magnitude;
+
+    const float over = amplitudeToDb(envelope) - params.thresholdDb;
+    const float target = over > 0.0f ? -std::min(0.7f * over, std::fabs(params.maxReductionDb)) : 0.0f;
+    const float c = currentGainDb > target ? attackCoeff : releaseCoeff;
+    currentGainDb = (1.0f - c) * target + c * currentGainDb;
+    const float g = dbToAmplitude(currentGainDb);
+
+    if (params.mode == 1)
+        return g * x;
+    return x + (g - 1.0f) * b;  // lowers the sibilance band only
+}
+
+}  // namespace vrn

@@ -1,0 +1,45 @@
+#include "dsp/Leveler.h"
+
+#include "dsp/DspMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vrn
+{
+
+void Leveler::prepare(double rate)
+{
+    powerCoeff = timeCoefficient(0.3, rate);
+    riseDbPerSample = static_cast<float>(3.0 / rate);
+    fallDbPerSample = static_cast<float>(6.0 / rate);
+    reset();
+}
+
+void Leveler::reset()
+{
+    power = 0.0f;
+    currentGainDb = 0.0f;
+}
+
+float Leveler::process(float x, bool voice)
+{
+    power = (1.0f - powerCoeff) * x * x + powerCoeff * power;
+    if (!params.enabled)
+    {
+        currentGainDb = 0.0f;
+        return x;
+    }
+    if (voice && power > 1e-9f)
+    {
+        const float limit = std::fabs(params.maxGainDb);
+        const float target = std::clamp(params.targetDb - 10.0f * std::log10(power), -limit, limit);
+        if (target > currentGainDb)
+            currentGainDb = std::min(currentGainDb + riseDbPerSample, target);
+        else
+            currentGainDb = std::max(currentGainDb - fallDbPerSample, target);
+    }
+    return dbToAmplitude(currentGainDb) * x;
+}
+
+}  // namespace vrn

@@ -1,0 +1,108 @@
+#include "dsp/Limiter.h"
+
+#include "dsp/DspMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vrn
+{
+
+void Limiter::prepare(double rate, double maxLookaheadMs)
+{
+    sampleRate = rate;
+    capacity = std::max(static_cast<int>(std::ceil(maxLookaheadMs * 0.001 * rate)) + 1, 2);
+    ringSize = static_cast<size_t>(capacity) + 1;
+    delay.assign(ringSize, 0.0f);
+    minima.assign(ringSize, 1.0f);
+    queue.assign(ringSize, {});
+    releaseCoeff = timeCoefficient(0.060, rate);
+    lookaheadSamples = std::clamp(lookaheadSamples, 1, capacity);
+    reset();
+}
+
+void Limiter::setParams(const LimiterParams& p)
+{
+    const bool switchedOn = p.enabled && !enabled;
+    enabled = p.enabled;
+    ceiling = dbToAmplitude(std::clamp(p.ceilingDb, -24.0f, 0.0f));
+    releaseCoeff = timeCoefficient(std::max(p.releaseMs, 5.0f) * 0.001, sampleRate);
+
+    const int wanted = static_cast<int>(std::round(p.lookaheadMs * 0.001 * sampleRate));
+    const int newLookahead = std::clamp(wanted, 1, std::max(capacity, 1));
+    // A lookahead change, or switching on after a pause (the ring still holds old audio),
+    // starts from a clean state.
+    if (newLookahead != lookaheadSamples || switchedOn)
+    {
+        lookaheadSamples = newLookahead;
+        reset();
+    }
+}
+
+void Limiter::reset()
+{
+    std::fill(delay.begin(), delay.end(), 0.0f);
+    std::fill(minima.begin(), minima.end(), 1.0f);
+    index = 0;
+    currentGain = 1.0f;
+    sum = lookaheadSamples;
+    queueFront = queueCount = 0;
+    position = 0;
+}
+
+float Limiter::windowMinimum(float need)
+{
+    const size_t size = queue.size();
+    // Drop entries that can never be the minimum again, then the one leaving the window.
+    while (queueCount > 0 && queue[(queueFront + queueCount - 1) % size].need >= need)
+        --queueCount;
+    queue[(queueFront + queueCount) % size] = {position, need};
+    ++queueCount;
+    while (queue[queueFront].position <= position - lookaheadSamples)
+    {
+        queueFront = (queueFront + 1) % size;
+        --queueCount;
+    }
+    ++position;
+    return queue[queueFront].need;
+}
+
+float Limiter::process(float x)
+{
+    if (!enabled)
+        return x;
+
+    const auto L = static_cast<size_t>(lookaheadSamples);
+    index = (index + 1) % ringSize;
+    delay[index] = x;
+    const float magnitude = std::fabs(x);
+    const float need = magnitude > ceiling ? ceiling / magnitude : 1.0f;
+
+    // Before the window has filled, the missing entries count as 1 (a clean ring).
+    const float m = std::min(1.0f, windowMinimum(need));
+    sum += static_cast<double>(m) - minima[back(L)];
+    minima[index] = m;
+    if (index == 0)
+    {
+        double exact = 0.0;  // recomputed now and then so that rounding cannot drift
+        for (size_t k = 0; k < L; ++k)
+            exact += minima[back(k)];
+        sum = exact;
+    }
+
+    const float average = static_cast<float>(sum / static_cast<double>(L));
+    if (currentGain > average)
+        currentGain = average;
+    else
+        currentGain = (1.0f - releaseCoeff) * average + releaseCoeff * currentGain;
+
+    float y = currentGain * delay[back(L - 1)];
+    if (std::fabs(y) > ceiling)
+    {
+        ++clips;
+        y = std::copysign(ceiling, y);
+    }
+    return y;
+}
+
+}  // namespace vrn
