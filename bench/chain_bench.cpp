@@ -1,12 +1,17 @@
 // Cost of the voice chain at 48 kHz: one 480-sample process call (10 ms of audio, the size of
 // an RNNoise frame) and a whole offline rendering. "x_realtime" is seconds of audio processed
-// per second of CPU time.
+// per second of CPU time. The limiter's window minimum is measured against a plain scan at
+// the longest lookahead (5 ms); "per_sample" is the time per sample.
 
 #include "dsp/VoiceChain.h"
+#include "dsp/Limiter.h"
 #include "tests/dsp/ChainTestParams.h"
+#include "tests/support/ReferenceLimiter.h"
 #include "tests/support/Signals.h"
 
 #include <benchmark/benchmark.h>
+
+#include <random>
 
 namespace
 {
@@ -53,6 +58,43 @@ void RenderOffline10Seconds(benchmark::State& state)
     state.counters["x_realtime"] = benchmark::Counter(10.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(RenderOffline10Seconds)->Unit(benchmark::kMillisecond);
+
+std::vector<float> loudNoise()
+{
+    std::mt19937 random(1);
+    std::uniform_real_distribution<float> spread(-3.0f, 3.0f);
+    std::vector<float> x(48000);
+    for (auto& v : x)
+        v = spread(random);
+    return x;
+}
+
+template <typename Process>
+void limiterCost(benchmark::State& state, Process process)
+{
+    const auto x = loudNoise();
+    for (auto _ : state)
+        for (float v : x)
+            benchmark::DoNotOptimize(process(v));
+    state.counters["per_sample"] = benchmark::Counter(static_cast<double>(x.size()) * static_cast<double>(state.iterations()),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void LimiterWindowMinimumQueue5ms(benchmark::State& state)
+{
+    vrn::Limiter limiter;
+    limiter.prepare(rate, 5.0);
+    limiter.setParams({true, -1.0f, 60.0f, 5.0f});
+    limiterCost(state, [&](float v) { return limiter.process(v); });
+}
+BENCHMARK(LimiterWindowMinimumQueue5ms)->Unit(benchmark::kMicrosecond);
+
+void LimiterWindowMinimumPlainScan5ms(benchmark::State& state)
+{
+    vrn::test::ReferenceLimiter limiter(rate, 5.0, -1.0f, 60.0f, 5.0f);
+    limiterCost(state, [&](float v) { return limiter.process(v); });
+}
+BENCHMARK(LimiterWindowMinimumPlainScan5ms)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
