@@ -5,6 +5,8 @@
 
 #include "dsp/ChainParams.h"
 
+#include <cmath>
+
 namespace vrn
 {
 
@@ -24,9 +26,17 @@ double responseDb(const BiquadCoefficients& c, double freq, double sampleRate);
 class Biquad
 {
 public:
-    void setCoefficients(const BiquadCoefficients& c) { coeffs = c; }
+    void setCoefficients(const BiquadCoefficients& c)
+    {
+        coeffs = c;
+        identity = c.b0 == 1.0 && c.b1 == c.a1 && c.b2 == c.a2;
+    }
     const BiquadCoefficients& coefficients() const { return coeffs; }
     void reset() { z1 = z2 = 0.0; }
+
+    // True when processing would return the input unchanged and leave the state at zero
+    // (a bell or shelf at 0 dB that has no tail left), so the section may be skipped.
+    bool passesUnchanged() const { return identity && z1 == 0.0 && z2 == 0.0; }
 
     float process(float input)
     {
@@ -35,16 +45,15 @@ public:
         z1 = coeffs.b1 * x - coeffs.a1 * y + z2;
         z2 = coeffs.b2 * x - coeffs.a2 * y;
         // Tiny states are flushed so that decaying tails never become denormal.
-        if (z1 > -1e-25 && z1 < 1e-25)
-            z1 = 0.0;
-        if (z2 > -1e-25 && z2 < 1e-25)
-            z2 = 0.0;
+        z1 = std::fabs(z1) < 1e-25 ? 0.0 : z1;
+        z2 = std::fabs(z2) < 1e-25 ? 0.0 : z2;
         return static_cast<float>(y);
     }
 
 private:
     BiquadCoefficients coeffs;
     double z1 = 0.0, z2 = 0.0;
+    bool identity = true;
 };
 
 // Summed response in dB of all enabled bands at one frequency; 0 when the equaliser is off.

@@ -75,6 +75,11 @@ void Compressor::setParams(const CompParams& p)
     slowReleaseCoeff = timeCoefficient(std::max(4.0 * releaseMs, 5.0) * 0.001, sampleRate);
     rmsCoeff = timeCoefficient(0.005, sampleRate);
 
+    // Levels at or below the knee's start get no reduction: compare there before taking logs.
+    const float kneeStartDb = p.thresholdDb - 0.5f * std::max(kneeDb, 0.0f);
+    kneeStartPower = dbToPower(kneeStartDb - 3.0f);
+    kneeStartAmplitude = dbToAmplitude(kneeStartDb);
+
     const double makeup = p.autoMakeup ? autoMakeupDb(p.thresholdDb, p.ratio, p.kneeDb) : p.makeupDb;
     makeupGain = static_cast<float>(std::pow(10.0, std::clamp(makeup, -12.0, 24.0) / 20.0));
 }
@@ -93,18 +98,22 @@ float Compressor::process(float x)
         return x;
     }
 
-    float level;
+    float target = 0.0f;
     if (rmsDetect)
     {
         power = (1.0f - rmsCoeff) * x * x + rmsCoeff * power;
-        level = power > 1e-12f ? 10.0f * std::log10(power) + 3.0f : -120.0f;
+        if (power > kneeStartPower && power > 1e-12f)
+        {
+            const float level = powerToDb(power) + 3.0f;
+            target = static_cast<float>(compressorCurve(level, params.thresholdDb, params.ratio, kneeDb)) - level;
+        }
     }
-    else
+    else if (std::fabs(x) > kneeStartAmplitude)
     {
-        level = amplitudeToDb(std::fabs(x));
+        const float level = amplitudeToDb(std::fabs(x));
+        target = static_cast<float>(compressorCurve(level, params.thresholdDb, params.ratio, kneeDb)) - level;
     }
 
-    const float target = static_cast<float>(compressorCurve(level, params.thresholdDb, params.ratio, kneeDb)) - level;
     float c;
     if (currentGainDb > target)
         c = attackCoeff;
@@ -113,8 +122,10 @@ float Compressor::process(float x)
     else
         c = releaseCoeff;
     currentGainDb = (1.0f - c) * target + c * currentGainDb;
+    if (currentGainDb > -1e-6f)
+        currentGainDb = 0.0f;  // the end of a release: no inaudible exponentials
 
-    float y = dbToAmplitude(currentGainDb) * x * makeupGain;
+    float y = (currentGainDb == 0.0f ? 1.0f : dbToAmplitude(currentGainDb)) * x * makeupGain;
     if (drive > 0.0f)
     {
         const float h = 2.0f * drive;

@@ -31,6 +31,7 @@ private:
     float power = 0.0f, currentGainDb = 0.0f;
     float attackCoeff = 0.0f, releaseCoeff = 0.0f, slowReleaseCoeff = 0.0f, rmsCoeff = 0.0f;
     float makeupGain = 1.0f, drive = 0.0f, kneeDb = 0.0f;
+    float kneeStartPower = 0.0f, kneeStartAmplitude = 0.0f;  // below these the curve is flat
     bool rmsDetect = true, programRelease = false;
 };
 

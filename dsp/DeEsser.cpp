@@ -21,6 +21,7 @@ void DeEsser::setParams(const DeEsserParams& p)
 {
     const bool moved = p.freq != params.freq;
     params = p;
+    thresholdAmplitude = dbToAmplitude(p.thresholdDb);
     if (moved)
     {
         design();
@@ -57,11 +58,17 @@ float DeEsser::process(float x)
     const float magnitude = std::fabs(a);
     envelope = magnitude > envelope ? 0.6f * envelope + 0.4f * magnitude : 0.9995f * envelope + 0.0005f * magnitude;
 
-    const float over = amplitudeToDb(envelope) - params.thresholdDb;
-    const float target = over > 0.0f ? -std::min(0.7f * over, std::fabs(params.maxReductionDb)) : 0.0f;
+    float target = 0.0f;
+    if (envelope > thresholdAmplitude)  // the logarithm only when there is something to reduce
+    {
+        const float over = amplitudeToDb(envelope) - params.thresholdDb;
+        target = -std::min(0.7f * over, std::fabs(params.maxReductionDb));
+    }
     const float c = currentGainDb > target ? attackCoeff : releaseCoeff;
     currentGainDb = (1.0f - c) * target + c * currentGainDb;
-    const float g = dbToAmplitude(currentGainDb);
+    if (currentGainDb > -1e-6f)
+        currentGainDb = 0.0f;
+    const float g = currentGainDb == 0.0f ? 1.0f : dbToAmplitude(currentGainDb);
 
     if (params.mode == 1)
         return g * x;

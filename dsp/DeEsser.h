@@ -25,6 +25,7 @@ private:
     DeEsserParams params;
     Biquad detection, band;
     float envelope = 0.0f, currentGainDb = 0.0f;
+    float thresholdAmplitude = 1.0f;
     float attackCoeff = 0.0f, releaseCoeff = 0.0f;
 };
 

@@ -16,18 +16,34 @@ inline float timeCoefficient(double seconds, double sampleRate)
     return static_cast<float>(std::exp(-1.0 / (seconds * sampleRate)));
 }
 
+// Decibel conversions through base-2 exponentials and logarithms, which the C library computes
+// several times faster than pow and log10 at the same single-precision accuracy.
+inline constexpr float dbPerLog2Amplitude = 6.0205999132796239f;  // 20 log10(2)
+inline constexpr float dbPerLog2Power = 3.0102999566398120f;      // 10 log10(2)
+
 // 20 log10 of a linear amplitude, never below floorDb (and floorDb for 0).
 inline float amplitudeToDb(float linear, float floorDb = -120.0f)
 {
     if (!(linear > 0.0f))
         return floorDb;
-    const float db = 20.0f * std::log10(linear);
+    const float db = dbPerLog2Amplitude * std::log2(linear);
     return db > floorDb ? db : floorDb;
+}
+
+// 10 log10 of a power, without a floor; the caller rules out 0.
+inline float powerToDb(float power)
+{
+    return dbPerLog2Power * std::log2(power);
 }
 
 inline float dbToAmplitude(float db)
 {
-    return std::pow(10.0f, db / 20.0f);
+    return std::exp2(db * (1.0f / dbPerLog2Amplitude));
+}
+
+inline float dbToPower(float db)
+{
+    return std::exp2(db * (1.0f / dbPerLog2Power));
 }
 
 }  // namespace vrn

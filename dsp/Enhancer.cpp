@@ -27,6 +27,7 @@ void Enhancer::setParams(const EnhancerParams& p)
     const bool toneChanged = p.bassDb != params.bassDb || p.warmthDb != params.warmthDb
                              || p.presenceDb != params.presenceDb || p.airDb != params.airDb;
     params = p;
+    biasOffset = std::tanh(0.15f * std::clamp(p.saturation, 0.0f, 1.0f));
     if (toneChanged)
         design();  // coefficients only: a moving control must not click
 }
@@ -75,7 +76,7 @@ float Enhancer::process(float x)
         const float drive = 1.0f + 4.0f * s;
         const float bias = 0.15f * s;
         // Tube: the bias makes the curve asymmetric (even harmonics); tape is symmetric.
-        const float u = params.satType == 0 ? std::tanh(bias + drive * y) - std::tanh(bias) : std::tanh(drive * y);
+        const float u = params.satType == 0 ? std::tanh(bias + drive * y) - biasOffset : std::tanh(drive * y);
         const float mixed = (1.0f - 0.5f * s) * y + 0.5f * s * u / drive;
         // A 10 Hz DC blocker removes the offset the bias leaves.
         const float out = dcCoeff * dcPreviousOutput + (mixed - dcPreviousInput);

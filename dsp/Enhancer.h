@@ -24,6 +24,7 @@ private:
     EnhancerParams params;
     Biquad bass, warmth, presence, air, exciterHighPass;
     float dcCoeff = 1.0f;
+    float biasOffset = 0.0f;  // tanh of the tube curve's bias, which only the settings change
     float dcPreviousInput = 0.0f;
     float dcPreviousOutput = 0.0f;
 };

@@ -28,6 +28,10 @@ void Gate::setParams(const GateParams& p)
     gainAttack = timeCoefficient(std::max(p.attackMs, 0.1f) * 0.001, sampleRate);
     gainRelease = timeCoefficient(std::max(p.releaseMs, 5.0f) * 0.001, sampleRate);
     holdSamples = static_cast<int>(std::floor(std::max(p.holdMs, 0.0f) * 0.001 * sampleRate));
+    // Level L = 10 log10(power) + 3 dB: comparing powers spares a logarithm per sample.
+    openPower = dbToPower(p.thresholdDb - 3.0f);
+    closePower = dbToPower(p.thresholdDb - std::max(p.hysteresisDb, 0.0f) - 3.0f);
+    closedGain = std::fabs(p.rangeDb) >= 60.0f ? 0.0f : dbToAmplitude(-std::fabs(p.rangeDb));
 
     int newLookahead = 0;
     minOpenSamples = 0;
@@ -57,7 +61,13 @@ void Gate::reset()
     const bool hard = params.mode == 1;
     currentGain = hard ? 0.0f : 1.0f;
     open = !hard;
-    detectorDb = -120.0f;
+}
+
+float Gate::levelDb() const
+{
+    if (params.enabled && params.mode == 1)
+        return power > 1e-14f ? powerToDb(power) + 3.0f : -120.0f;
+    return amplitudeToDb(envelope);
 }
 
 float Gate::process(float x)
@@ -69,7 +79,6 @@ float Gate::process(float x)
     if (!params.enabled)
     {
         currentGain = 1.0f;
-        detectorDb = amplitudeToDb(envelope);
         return x;
     }
     return params.mode == 1 ? processHard(x) : processSoft(x);
@@ -78,7 +87,6 @@ float Gate::process(float x)
 float Gate::processSoft(float x)
 {
     const float level = amplitudeToDb(envelope);
-    detectorDb = level;
     const float threshold = params.thresholdDb;
     const float closing = threshold - std::max(params.hysteresisDb, 0.0f);
 
@@ -117,10 +125,8 @@ float Gate::processHard(float x)
 
     const float s = sideLowPass.process(sideHighPass.process(x));
     power = (1.0f - powerCoeff) * s * s + powerCoeff * power;
-    const float level = power > 1e-14f ? 10.0f * std::log10(power) + 3.0f : -120.0f;
-    detectorDb = level;
 
-    if (level > params.thresholdDb)
+    if (power > openPower)
     {
         // Click filter: the level must stay above the threshold for minOpenSamples in a row.
         bool openNow = true;
@@ -139,13 +145,12 @@ float Gate::processHard(float x)
         {
             if (holdCounter > 0)
                 --holdCounter;
-            else if (level < params.thresholdDb - std::max(params.hysteresisDb, 0.0f))
+            else if (power < closePower)
                 open = false;
         }
     }
 
-    const float range = std::fabs(params.rangeDb);
-    const float target = open ? 1.0f : (range >= 60.0f ? 0.0f : dbToAmplitude(-range));
+    const float target = open ? 1.0f : closedGain;
     const float c = target > currentGain ? gainAttack : gainRelease;
     currentGain = (1.0f - c) * target + c * currentGain;
     if (currentGain < 1e-5f)

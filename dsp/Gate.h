@@ -23,7 +23,7 @@ public:
     float process(float x);
 
     float gain() const { return currentGain; }
-    float levelDb() const { return detectorDb; }
+    float levelDb() const;  // the detector's level, for the meters
     bool isOpen() const { return open; }
     int latencySamples() const { return lookaheadSamples; }
 
@@ -33,7 +33,9 @@ private:
 
     double sampleRate = 0.0;
     GateParams params;
-    float envelope = 0.0f, currentGain = 1.0f, detectorDb = -120.0f;
+    float envelope = 0.0f, currentGain = 1.0f;
+    float openPower = 1.0f, closePower = 1.0f;  // the hard mode's thresholds as detector powers
+    float closedGain = 0.0f;                    // the hard mode's gain when closed
     float envAttack = 0.0f, envRelease = 0.0f, gainAttack = 0.0f, gainRelease = 0.0f, powerCoeff = 0.0f;
     float power = 0.0f;
     int holdSamples = 0, holdCounter = 0, minOpenSamples = 0, aboveCount = 0;

@@ -33,13 +33,13 @@ float Leveler::process(float x, bool voice)
     if (voice && power > 1e-9f)
     {
         const float limit = std::fabs(params.maxGainDb);
-        const float target = std::clamp(params.targetDb - 10.0f * std::log10(power), -limit, limit);
+        const float target = std::clamp(params.targetDb - powerToDb(power), -limit, limit);
         if (target > currentGainDb)
             currentGainDb = std::min(currentGainDb + riseDbPerSample, target);
         else
             currentGainDb = std::max(currentGainDb - fallDbPerSample, target);
     }
-    return dbToAmplitude(currentGainDb) * x;
+    return currentGainDb == 0.0f ? x : dbToAmplitude(currentGainDb) * x;
 }
 
 }  // namespace vrn

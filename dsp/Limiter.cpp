@@ -25,7 +25,7 @@ void Limiter::setParams(const LimiterParams& p)
 {
     const bool switchedOn = p.enabled && !enabled;
     enabled = p.enabled;
-    ceiling = dbToAmplitude(std::clamp(p.ceilingDb, -24.0f, 0.0f));
+    ceiling = static_cast<float>(std::pow(10.0, std::clamp(p.ceilingDb, -24.0f, 0.0f) / 20.0));
     releaseCoeff = timeCoefficient(std::max(p.releaseMs, 5.0f) * 0.001, sampleRate);
 
     const int wanted = static_cast<int>(std::round(p.lookaheadMs * 0.001 * sampleRate));
@@ -52,15 +52,19 @@ void Limiter::reset()
 
 float Limiter::windowMinimum(float need)
 {
-    const size_t size = queue.size();
+    // The queue occupies queueCount entries from queueFront on, wrapping at ringSize.
+    auto slot = [this](size_t offset) {
+        const size_t i = queueFront + offset;
+        return i >= ringSize ? i - ringSize : i;
+    };
     // Drop entries that can never be the minimum again, then the one leaving the window.
-    while (queueCount > 0 && queue[(queueFront + queueCount - 1) % size].need >= need)
+    while (queueCount > 0 && queue[slot(queueCount - 1)].need >= need)
         --queueCount;
-    queue[(queueFront + queueCount) % size] = {position, need};
+    queue[slot(queueCount)] = {position, need};
     ++queueCount;
     while (queue[queueFront].position <= position - lookaheadSamples)
     {
-        queueFront = (queueFront + 1) % size;
+        queueFront = next(queueFront);
         --queueCount;
     }
     ++position;
@@ -73,7 +77,7 @@ float Limiter::process(float x)
         return x;
 
     const auto L = static_cast<size_t>(lookaheadSamples);
-    index = (index + 1) % ringSize;
+    index = next(index);
     delay[index] = x;
     const float magnitude = std::fabs(x);
     const float need = magnitude > ceiling ? ceiling / magnitude : 1.0f;

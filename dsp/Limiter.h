@@ -29,7 +29,9 @@ public:
     int latencySamples() const { return enabled ? lookaheadSamples - 1 : 0; }
 
 private:
-    size_t back(size_t steps) const { return (index + ringSize - steps) % ringSize; }
+    // Ring position `steps` behind the newest sample (steps < ringSize).
+    size_t back(size_t steps) const { return index >= steps ? index - steps : index + ringSize - steps; }
+    size_t next(size_t i) const { return i + 1 == ringSize ? 0 : i + 1; }
     float windowMinimum(float need);
 
     double sampleRate = 0.0;

@@ -21,7 +21,7 @@ public:
         if (!params.enabled)
             return x;
         for (size_t b = 0; b < sections.size(); ++b)
-            if (params.band[b].enabled)
+            if (params.band[b].enabled && !sections[b].passesUnchanged())
                 x = sections[b].process(x);
         return x;
     }

@@ -21,7 +21,7 @@ public:
         delay.assign(static_cast<size_t>(n), 0.0f);
         need.assign(static_cast<size_t>(n), 1.0f);
         minima.assign(static_cast<size_t>(n), 1.0f);
-        ceiling = std::pow(10.0f, std::clamp(ceilingDb, -24.0f, 0.0f) / 20.0f);
+        ceiling = static_cast<float>(std::pow(10.0, std::clamp(ceilingDb, -24.0f, 0.0f) / 20.0));
         releaseCoeff = static_cast<float>(std::exp(-1.0 / (std::max(releaseMs, 5.0f) * 0.001 * sampleRate)));
         L = std::clamp(static_cast<int>(std::round(lookaheadMs * 0.001 * sampleRate)), 1, capacity);
         sum = L;
