@@ -1,9 +1,20 @@
 #pragma once
 
-// Noise suppression stage. Not built yet: it passes the signal through unchanged and adds
-// no delay, so the chain's latency and alignment stay exact.
+// Noise suppression, third stage of the chain, with two engines and four levels:
+// - the AI engine runs the RNNoise recurrent network on 10 ms frames (48 kHz only) and adds a
+//   speech gate that lowers or mutes pauses; 960 samples of delay;
+// - the classic engine is a short-time Wiener filter with a tracked noise estimate, which a
+//   learnt noise spectrum can seed; N samples of delay (its FFT size).
+// At level 3 with the AI engine both run in series. Away from 48 kHz the classic engine stands
+// in for the AI engine. prepare and learnNoiseProfile allocate; everything else runs on the
+// chain's thread without allocating.
 
-#include "dsp/ChainParams.h"
+#include "dsp/Fft.h"
+
+#include <complex>
+#include <vector>
+
+struct DenoiseState;
 
 namespace vrn
 {
@@ -11,21 +22,67 @@ namespace vrn
 class NoiseSuppressor
 {
 public:
-    void prepare(double) {}
-    void setLevel(int newLevel) { level = newLevel; }
-    void setEngine(int newEngine) { engine = newEngine; }
+    static constexpr int aiFrameSize = 480;
+
+    NoiseSuppressor() = default;
+    ~NoiseSuppressor();
+    NoiseSuppressor(const NoiseSuppressor&) = delete;
+    NoiseSuppressor& operator=(const NoiseSuppressor&) = delete;
+
+    void prepare(double sampleRate);
+    void setLevel(int newLevel);
+    void setEngine(int newEngine);  // resets on a change
+    void reset();
+    float process(float x);
+
+    // A power spectrum of binCount() values seeds the classic noise estimate; others are ignored.
+    void setNoiseProfile(const float* powerSpectrum, int count);
+    // Learns the noise spectrum from a recording of noise alone (at least fftSize() samples).
+    void learnNoiseProfile(const float* samples, int count);
+
+    int latencySamples() const;
+    float measuredReductionDb() const { return reductionDb; }
+
     int getLevel() const { return level; }
     int getEngine() const { return engine; }
-    void reset() {}
-    float process(float x) { return x; }
-    void setNoiseProfile(const float*, int) {}
-    void learnNoiseProfile(const float*, int) {}
-    int latencySamples() const { return 0; }
-    float measuredReductionDb() const { return 0.0f; }
+    bool isAiUsable() const { return aiUsable; }
+    bool aiRuns() const { return engine == 1 && aiUsable; }
+    int fftSize() const { return fft.size(); }
+    int binCount() const { return bins; }
+    float voiceProbability() const { return vadProbability; }
+    const std::vector<float>& noiseEstimate() const { return noisePower; }
 
 private:
+    void applyLevelSettings();
+    float processAi(float x);
+    float processClassic(float x);
+    void processAiFrame();
+    void processClassicFrame();
+    // |FFT(window * frame)|^2 of N samples into spectrumPower (the analysis half of a frame).
+    void analyse(const float* frame);
+
     int level = 0;
     int engine = 0;
+    double sampleRate = 0.0;
+    bool aiUsable = false;
+    DenoiseState* rnnoise = nullptr;
+    float reductionDb = 0.0f;
+
+    // AI engine: frames of 480 samples, the network's input in the 16-bit range.
+    std::vector<float> aiInput, aiDry, aiNetworkIn, aiNetworkOut, aiOutput;
+    int framePos = 0;
+    float dryMix = 0.0f, pauseGain = 1.0f, speechGain = 1.0f, vadProbability = 0.0f;
+    int hangover = 0;
+
+    // Classic engine.
+    Fft fft;
+    int hop = 1, bins = 1;
+    std::vector<float> window, inputFrame, accumulator, outputHop;
+    int inCount = 0, outPos = 0;
+    std::vector<std::complex<float>> spectrum;
+    std::vector<float> spectrumPower, smoothedPower, noisePower, cleanPower, gain, unsmoothedGain;
+    bool noiseInitialised = false;
+    float noiseRise = 1.0f, gainFloor = 1.0f, overSubtraction = 1.0f;
 };
 
 }  // namespace vrn

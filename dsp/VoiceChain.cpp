@@ -98,6 +98,8 @@ void VoiceChain::setParams(const ChainParams& p)
 float VoiceChain::processSample(float x, bool& faulted)
 {
     x *= inputGain.next();
+    if (!std::isfinite(x))
+        x = 0.0f;  // a full-scale input times the largest gain can overflow
     x = highPass.process(x);
     x = hum.process(x);
     const float y = noise.process(x);

@@ -130,7 +130,9 @@ TEST(VoiceChain, NonFiniteAndDenormalInputBecomesSilence)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    auto chain = preparedChain(standardParams());
+    ChainParams p = standardParams();
+    p.noise.level = 0;  // a steady tone would count as noise
+    auto chain = preparedChain(p);
     const auto out = run(*chain, {nan, inf, -inf, 1e-21f, -1e-30f});
     for (float v : out)
         EXPECT_EQ(v, 0.0f);
@@ -144,19 +146,37 @@ TEST(VoiceChain, NonFiniteAndDenormalInputBecomesSilence)
 
 TEST(VoiceChain, OverflowInsideTheChainNeverReachesTheOutputAndDoesNotStick)
 {
-    ChainParams p = standardParams();
-    p.input.gainDb = 36.0f;  // 3e38 times 63 overflows every stage
-    auto chain = preparedChain(p);
-    const auto out = run(*chain, std::vector<float>(256, 3e38f));
-    for (float v : out)
-        ASSERT_TRUE(std::isfinite(v));
+    struct Case
+    {
+        const char* what;
+        void (*overload)(ChainParams&);
+    };
+    const Case cases[] = {
+        {"input gain", [](ChainParams& p) { p.input.gainDb = 36.0f; }},  // 3e38 times 63
+        {"equaliser", [](ChainParams& p) { p.eq.band[4].gainDb = 18.0f; p.eq.band[4].freq = 20.0f; }},
+    };
+    for (const auto& c : cases)
+    {
+        ChainParams p = standardParams();
+        p.noise.engine = 0;  // the classic engine keeps its noise estimate across resets
+        ChainParams overloaded = p;
+        c.overload(overloaded);
+        auto chain = preparedChain(overloaded);
+        for (int block = 0; block < 4; ++block)
+            for (float v : run(*chain, std::vector<float>(256, 3e38f)))
+                ASSERT_TRUE(std::isfinite(v)) << c.what;
 
-    p.input.gainDb = 0.0f;
-    chain->setParams(p);
-    const auto after = run(*chain, test::sine(1000.0, 48000.0, 1.0));
-    for (float v : after)
-        ASSERT_TRUE(std::isfinite(v));
-    EXPECT_GT(test::rms(after, after.size() * 3 / 4), 0.05);
+        chain->setParams(p);
+        // Speech-like: a tone switched on and off, which the noise suppressor lets through.
+        std::vector<float> after = test::sine(1000.0, 48000.0, 1.0);
+        for (size_t i = 0; i < after.size(); ++i)
+            after[i] *= (i / 4800) % 2 == 0 ? 1.0f : 0.0f;
+        for (size_t start = 0; start < after.size(); start += 480)
+            chain->process(after.data() + start, 480);
+        for (float v : after)
+            ASSERT_TRUE(std::isfinite(v)) << c.what;
+        EXPECT_GT(test::rms(after, after.size() * 3 / 4), 0.05) << c.what;
+    }
 }
 
 TEST(VoiceChain, RenderOfflineKeepsTheLength)
