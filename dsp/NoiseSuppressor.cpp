@@ -49,7 +49,7 @@ void NoiseSuppressor::prepare(double rate)
         rnnoise = rnnoise_create(nullptr);  // the library's built-in model
     aiUsable = at48k && rnnoise != nullptr;
 
-    for (auto* frame : {&aiInput, &aiDry, &aiNetworkIn, &aiNetworkOut, &aiOutput})
+    for (auto* frame : {&aiInput, &aiPrevious, &aiDry, &aiNetworkIn, &aiNetworkOut, &aiOutput})
         frame->assign(aiFrameSize, 0.0f);
 
     int n = 256;
@@ -112,7 +112,7 @@ void NoiseSuppressor::reset()
     std::fill(cleanPower.begin(), cleanPower.end(), 0.0f);
     std::fill(gain.begin(), gain.end(), 1.0f);
     inCount = outPos = 0;
-    for (auto* frame : {&aiInput, &aiDry, &aiOutput})
+    for (auto* frame : {&aiInput, &aiPrevious, &aiDry, &aiOutput})
         std::fill(frame->begin(), frame->end(), 0.0f);
     framePos = 0;
     hangover = 0;
@@ -137,7 +137,7 @@ int NoiseSuppressor::latencySamples() const
     if (level == 0 || !(sampleRate > 0.0))
         return 0;
     if (aiRuns())
-        return 2 * aiFrameSize + (level == 3 ? fft.size() : 0);
+        return (1 + networkDelayFrames) * aiFrameSize + (level == 3 ? fft.size() : 0);
     return fft.size();
 }
 
@@ -193,8 +193,8 @@ void NoiseSuppressor::processAiFrame()
         target = pauseGain;
     }
 
-    // The network's output lags its input by one frame: the previous input frame is the dry
-    // signal that lines up with it. The gain ramps across the frame to the new target.
+    // The network's output lags its input (networkDelayFrames): the dry signal is the input
+    // frame that lines up with it. The gain ramps across the frame to the new target.
     double outSquares = 0.0, drySquares = 0.0;
     const float step = (target - speechGain) / static_cast<float>(aiFrameSize);
     for (int i = 0; i < aiFrameSize; ++i)
@@ -207,7 +207,9 @@ void NoiseSuppressor::processAiFrame()
         drySquares += static_cast<double>(aiDry[k]) * aiDry[k];
     }
     speechGain = target;
-    std::copy(aiInput.begin(), aiInput.end(), aiDry.begin());
+    static_assert(networkDelayFrames == 2);
+    std::swap(aiDry, aiPrevious);  // swapping buffers allocates nothing
+    std::swap(aiPrevious, aiInput);
 
     if (level != 3)
         reductionDb = drySquares > 1e-12 ? static_cast<float>(10.0 * std::log10(std::max(outSquares / drySquares, 1e-12))) : 0.0f;

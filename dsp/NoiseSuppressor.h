@@ -2,7 +2,8 @@
 
 // Noise suppression, third stage of the chain, with two engines and four levels:
 // - the AI engine runs the RNNoise recurrent network on 10 ms frames (48 kHz only) and adds a
-//   speech gate that lowers or mutes pauses; 960 samples of delay;
+//   speech gate that lowers or mutes pauses; 1440 samples of delay (one frame of buffering and
+//   RNNoise 0.2's own two frames);
 // - the classic engine is a short-time Wiener filter with a tracked noise estimate, which a
 //   learnt noise spectrum can seed; N samples of delay (its FFT size).
 // At level 3 with the AI engine both run in series. Away from 48 kHz the classic engine stands
@@ -23,6 +24,9 @@ class NoiseSuppressor
 {
 public:
     static constexpr int aiFrameSize = 480;
+    // RNNoise 0.2 applies each frame's gains to the frame before it: its output lags its input
+    // by two frames (version 0.1 lagged by one).
+    static constexpr int networkDelayFrames = 2;
 
     NoiseSuppressor() = default;
     ~NoiseSuppressor();
@@ -50,6 +54,7 @@ public:
     int fftSize() const { return fft.size(); }
     int binCount() const { return bins; }
     float voiceProbability() const { return vadProbability; }
+    float speechGateGain() const { return speechGain; }  // the AI engine's gain at the last frame's end
     const std::vector<float>& noiseEstimate() const { return noisePower; }
 
 private:
@@ -69,7 +74,8 @@ private:
     float reductionDb = 0.0f;
 
     // AI engine: frames of 480 samples, the network's input in the 16-bit range.
-    std::vector<float> aiInput, aiDry, aiNetworkIn, aiNetworkOut, aiOutput;
+    // aiDry is the input frame that lines up with the network's output, aiPrevious the one after it.
+    std::vector<float> aiInput, aiPrevious, aiDry, aiNetworkIn, aiNetworkOut, aiOutput;
     int framePos = 0;
     float dryMix = 0.0f, pauseGain = 1.0f, speechGain = 1.0f, vadProbability = 0.0f;
     int hangover = 0;
