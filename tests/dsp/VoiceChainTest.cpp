@@ -1,6 +1,7 @@
 #include "dsp/VoiceChain.h"
 #include "tests/dsp/ChainTestParams.h"
 #include "tests/support/Signals.h"
+#include "tests/support/Speech.h"
 
 #include <gtest/gtest.h>
 
@@ -238,6 +239,25 @@ TEST(VoiceChain, MeasuredDelayOfAnImpulseMatchesTheLatency)
     }
 }
 
+TEST(VoiceChain, LatencyIncludesNoiseSuppression)
+{
+    struct Case
+    {
+        double rate;
+        int engine, level, expected;
+    };
+    // Standard settings: noise suppression, hard gate (10 ms lookahead) and limiter (1.5 ms).
+    for (const Case c : {Case{48000, 1, 2, 1440 + 480 + 71}, Case{48000, 1, 3, 1440 + 512 + 480 + 71},
+                         Case{48000, 0, 2, 512 + 480 + 71}, Case{44100, 1, 2, 512 + 441 + 65},
+                         Case{96000, 1, 1, 1024 + 960 + 143}, Case{48000, 1, 0, 480 + 71}})
+    {
+        ChainParams p = standardParams();
+        p.noise.engine = c.engine;
+        p.noise.level = c.level;
+        EXPECT_EQ(preparedChain(p, c.rate)->latencySamples(), c.expected) << c.rate << " " << c.engine << " " << c.level;
+    }
+}
+
 TEST(VoiceChain, RenderOfflineTakesTheDelayOut)
 {
     std::vector<float> in(48000, 0.0f);
@@ -308,6 +328,56 @@ TEST(VoiceChain, VoiceDetectorFollowsSpeechLikeBurstsAndHolds)
     EXPECT_TRUE(chain->meters().voiceActive.load());
     run(*chain, std::vector<float>(48000, 0.0f));  // past the decay and the 300 ms hold
     EXPECT_FALSE(chain->meters().voiceActive.load());
+}
+
+}  // namespace
+}  // namespace vrn
+
+namespace vrn
+{
+namespace
+{
+
+// The lag at which b best matches a, searched from -maxLag to +maxLag.
+long bestLag(const std::vector<float>& a, const std::vector<float>& b, long maxLag)
+{
+    long best = 0;
+    double bestValue = -1e300;
+    for (long lag = -maxLag; lag <= maxLag; ++lag)
+    {
+        double sum = 0.0;
+        for (long i = std::max(0L, -lag); i < static_cast<long>(a.size()) && i + lag < static_cast<long>(b.size()); ++i)
+            sum += static_cast<double>(a[static_cast<size_t>(i)]) * b[static_cast<size_t>(i + lag)];
+        if (sum > bestValue)
+        {
+            bestValue = sum;
+            best = lag;
+        }
+    }
+    return best;
+}
+
+TEST(VoiceChain, RenderOfflineAlignsSpeechThroughEveryNoiseEngine)
+{
+    const auto speech = test::spokenSentences(48000.0);
+    if (speech.empty())
+        GTEST_SKIP() << "espeak-ng is not installed";
+    struct Case
+    {
+        int engine, level;
+    };
+    for (const Case c : {Case{1, 1}, Case{1, 2}, Case{1, 3}, Case{0, 2}})
+    {
+        ChainParams p = standardParams();
+        p.noise.engine = c.engine;
+        p.noise.level = c.level;
+        p.gate.thresholdDb = -60.0f;
+        // The filters' phase would shift the correlation by a sample: only the delaying and
+        // gain stages stay on.
+        p.highPass.enabled = p.eq.enabled = p.enhancer.enabled = false;
+        const auto out = VoiceChain::renderOffline(p, speech, 48000.0);
+        EXPECT_EQ(bestLag(speech, out, 600), 0) << "engine " << c.engine << ", level " << c.level;
+    }
 }
 
 }  // namespace
