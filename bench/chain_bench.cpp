@@ -1,7 +1,8 @@
 // Cost of the voice chain at 48 kHz: one 480-sample process call (10 ms of audio, the size of
 // an RNNoise frame) and a whole offline rendering. "x_realtime" is seconds of audio processed
 // per second of CPU time. The limiter's window minimum is measured against a plain scan at
-// the longest lookahead (5 ms); "per_sample" is the time per sample.
+// the longest lookahead (5 ms); "per_sample" is the time per sample. At the end the program
+// prints the ratios between the figures of this one run.
 
 #include "dsp/VoiceChain.h"
 #include "dsp/Limiter.h"
@@ -11,6 +12,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <rnnoise.h>
+
+#include <cstdio>
+#include <map>
 #include <random>
 
 namespace
@@ -37,11 +42,35 @@ void processBlocks(benchmark::State& state, const vrn::ChainParams& params, int 
         benchmark::Counter(static_cast<double>(block) / rate * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// RNNoise alone: one frame through the network, as the AI engine calls it.
+void RnnoiseFrame(benchmark::State& state)
+{
+    DenoiseState* network = rnnoise_create(nullptr);
+    const auto speechLike = vrn::test::sine(220.0, rate, 0.01, 0.3 * 32767.0);
+    std::vector<float> out(480);
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(rnnoise_process_frame(network, out.data(), speechLike.data()));
+        benchmark::ClobberMemory();
+    }
+    rnnoise_destroy(network);
+}
+BENCHMARK(RnnoiseFrame);
+
+// The complete chain: AI engine at level 3 (network and classic filter) and every stage on.
 void Process480EveryStage(benchmark::State& state)
 {
     processBlocks(state, vrn::test::everyStageOn(), 480);
 }
 BENCHMARK(Process480EveryStage);
+
+void Process480WithoutNoiseSuppression(benchmark::State& state)
+{
+    auto p = vrn::test::everyStageOn();
+    p.noise.level = 0;
+    processBlocks(state, p, 480);
+}
+BENCHMARK(Process480WithoutNoiseSuppression);
 
 void Process480StandardParams(benchmark::State& state)
 {
@@ -96,6 +125,37 @@ void LimiterWindowMinimumPlainScan5ms(benchmark::State& state)
 }
 BENCHMARK(LimiterWindowMinimumPlainScan5ms)->Unit(benchmark::kMicrosecond);
 
+// Collects each benchmark's CPU time per iteration while reporting as usual.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const auto& run : runs)
+            cpuTime[run.benchmark_name()] = run.GetAdjustedCPUTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> cpuTime;
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    const auto& t = reporter.cpuTime;
+    auto ratio = [&](const char* a, const char* b) {
+        const auto x = t.find(a), y = t.find(b);
+        if (x != t.end() && y != t.end() && y->second > 0.0)
+            std::printf("%-36s / %-36s = %.2f\n", a, b, x->second / y->second);
+    };
+    std::printf("\nRatios of this run:\n");
+    ratio("Process480EveryStage", "RnnoiseFrame");
+    ratio("Process480WithoutNoiseSuppression", "RnnoiseFrame");
+    ratio("LimiterWindowMinimumPlainScan5ms", "LimiterWindowMinimumQueue5ms");
+    benchmark::Shutdown();
+    return 0;
+}

@@ -50,6 +50,25 @@ public:
         return static_cast<float>(y);
     }
 
+    // The same as process on every sample of a block, in place.
+    void processBlock(float* samples, int count)
+    {
+        const double b0 = coeffs.b0, b1 = coeffs.b1, b2 = coeffs.b2, a1 = coeffs.a1, a2 = coeffs.a2;
+        double s1 = z1, s2 = z2;
+        for (int i = 0; i < count; ++i)
+        {
+            const double x = samples[i];
+            const double y = b0 * x + s1;
+            s1 = b1 * x - a1 * y + s2;
+            s2 = b2 * x - a2 * y;
+            s1 = std::fabs(s1) < 1e-25 ? 0.0 : s1;
+            s2 = std::fabs(s2) < 1e-25 ? 0.0 : s2;
+            samples[i] = static_cast<float>(y);
+        }
+        z1 = s1;
+        z2 = s2;
+    }
+
 private:
     BiquadCoefficients coeffs;
     double z1 = 0.0, z2 = 0.0;

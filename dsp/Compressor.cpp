@@ -134,4 +134,10 @@ float Compressor::process(float x)
     return y;
 }
 
+void Compressor::processBlock(float* samples, int count)
+{
+    for (int i = 0; i < count; ++i)
+        samples[i] = process(samples[i]);
+}
+
 }  // namespace vrn

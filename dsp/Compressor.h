@@ -21,6 +21,7 @@ public:
     void setParams(const CompParams& p);
     void reset();
     float process(float x);
+    void processBlock(float* samples, int count);
 
     // Current gain change in dB (0 or negative); the meters show its negation.
     float gainDb() const { return currentGainDb; }

@@ -75,4 +75,10 @@ float DeEsser::process(float x)
     return x + (g - 1.0f) * b;  // lowers the sibilance band only
 }
 
+void DeEsser::processBlock(float* samples, int count)
+{
+    for (int i = 0; i < count; ++i)
+        samples[i] = process(samples[i]);
+}
+
 }  // namespace vrn

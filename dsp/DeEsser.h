@@ -16,6 +16,7 @@ public:
     void setParams(const DeEsserParams& p);
     void reset();
     float process(float x);
+    void processBlock(float* samples, int count);
     float gainDb() const { return currentGainDb; }
 
 private:

@@ -51,20 +51,43 @@ void Enhancer::design()
 
 float Enhancer::process(float x)
 {
-    // The side chain always runs, so switching the stage on does not start from a cold filter.
     const float h = exciterHighPass.process(x);
+    float y = x;
+    if (params.enabled)
+        for (const auto& [band, db] : toneBands())
+            if (db != 0.0f)
+                y = band->process(y);
+    return finish(x, h, y);
+}
+
+std::array<std::pair<Biquad*, float>, 4> Enhancer::toneBands()
+{
+    return {{{&bass, params.bassDb}, {&warmth, params.warmthDb}, {&presence, params.presenceDb}, {&air, params.airDb}}};
+}
+
+void Enhancer::processBlock(float* samples, int count)
+{
+    for (int start = 0; start < count; start += static_cast<int>(sideChain.size()))
+    {
+        float* x = samples + start;
+        const int n = std::min(count - start, static_cast<int>(sideChain.size()));
+        std::copy(x, x + n, sideChain.begin());
+        exciterHighPass.processBlock(sideChain.data(), n);
+        if (!params.enabled)
+            continue;
+        for (const auto& [band, db] : toneBands())
+            if (db != 0.0f)
+                band->processBlock(x, n);
+        for (int i = 0; i < n; ++i)
+            x[i] = finish(x[i], sideChain[static_cast<size_t>(i)], x[i]);
+    }
+}
+
+float Enhancer::finish(float x, float h, float y)
+{
+    // The side chain h always runs, so switching the stage on does not start from a cold filter.
     if (!params.enabled)
         return x;
-
-    float y = x;
-    if (params.bassDb != 0.0f)
-        y = bass.process(y);
-    if (params.warmthDb != 0.0f)
-        y = warmth.process(y);
-    if (params.presenceDb != 0.0f)
-        y = presence.process(y);
-    if (params.airDb != 0.0f)
-        y = air.process(y);
 
     const float e = std::clamp(params.exciter, 0.0f, 1.0f);
     if (e > 0.0f)

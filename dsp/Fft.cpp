@@ -18,6 +18,9 @@ Fft::Fft(int requestedSize)
         const double angle = -2.0 * std::numbers::pi * k / n;
         twiddles[static_cast<size_t>(k)] = {static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle))};
     }
+    inverseTwiddles.resize(twiddles.size());
+    for (size_t k = 0; k < twiddles.size(); ++k)
+        inverseTwiddles[k] = std::conj(twiddles[k]);
 
     int bits = 0;
     while ((1 << bits) < n)
@@ -38,20 +41,28 @@ void Fft::perform(std::complex<float>* data, bool inverse) const
         if (const int j = bitReversed[static_cast<size_t>(i)]; i < j)
             std::swap(data[i], data[j]);
 
+    // The butterflies spell out the complex product: std::complex's operator* also checks
+    // for infinities and NaN, which costs more than the arithmetic here.
+    const std::complex<float>* w = inverse ? inverseTwiddles.data() : twiddles.data();
     for (int stage = 2; stage <= n; stage *= 2)
     {
         const int half = stage / 2;
         const int stride = n / stage;
         for (int start = 0; start < n; start += stage)
+        {
+            std::complex<float>* even = data + start;
+            std::complex<float>* odd = even + half;
             for (int k = 0; k < half; ++k)
             {
-                std::complex<float> w = twiddles[static_cast<size_t>(k * stride)];
-                if (inverse)
-                    w = std::conj(w);
-                const std::complex<float> odd = w * data[start + k + half];
-                data[start + k + half] = data[start + k] - odd;
-                data[start + k] += odd;
+                const float wr = w[k * stride].real(), wi = w[k * stride].imag();
+                const float orr = odd[k].real(), oi = odd[k].imag();
+                const float tr = wr * orr - wi * oi;
+                const float ti = wr * oi + wi * orr;
+                const float er = even[k].real(), ei = even[k].imag();
+                odd[k] = {er - tr, ei - ti};
+                even[k] = {er + tr, ei + ti};
             }
+        }
     }
 }
 

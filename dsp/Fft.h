@@ -22,6 +22,7 @@ public:
 private:
     int n = 1;
     std::vector<std::complex<float>> twiddles;  // e^(-j 2 pi k / n), k < n / 2
+    std::vector<std::complex<float>> inverseTwiddles;  // their conjugates
     std::vector<int> bitReversed;
 };
 

@@ -158,4 +158,10 @@ float Gate::processHard(float x)
     return currentGain * delayed;
 }
 
+void Gate::processBlock(float* samples, int count)
+{
+    for (int i = 0; i < count; ++i)
+        samples[i] = process(samples[i]);
+}
+
 }  // namespace vrn

@@ -21,6 +21,7 @@ public:
     void setParams(const GateParams& p);
     void reset();
     float process(float x);
+    void processBlock(float* samples, int count);
 
     float gain() const { return currentGain; }
     float levelDb() const;  // the detector's level, for the meters

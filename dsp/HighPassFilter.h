@@ -23,6 +23,15 @@ public:
         return params.slope >= 2 ? second.process(x) : x;
     }
 
+    void processBlock(float* samples, int count)
+    {
+        if (!params.enabled)
+            return;
+        first.processBlock(samples, count);
+        if (params.slope >= 2)
+            second.processBlock(samples, count);
+    }
+
 private:
     void design();
 

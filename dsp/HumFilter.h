@@ -28,6 +28,14 @@ public:
         return x;
     }
 
+    void processBlock(float* samples, int count)
+    {
+        if (!params.enabled)
+            return;
+        for (int i = 0; i < activeSections; ++i)
+            sections[static_cast<size_t>(i)].processBlock(samples, count);
+    }
+
     int sectionCount() const { return activeSections; }
     const BiquadCoefficients& section(int i) const { return sections[static_cast<size_t>(i)].coefficients(); }
 

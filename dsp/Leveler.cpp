@@ -42,4 +42,10 @@ float Leveler::process(float x, bool voice)
     return currentGainDb == 0.0f ? x : dbToAmplitude(currentGainDb) * x;
 }
 
+void Leveler::processBlock(float* samples, const bool* voice, int count)
+{
+    for (int i = 0; i < count; ++i)
+        samples[i] = process(samples[i], voice[i]);
+}
+
 }  // namespace vrn

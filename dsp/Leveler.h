@@ -16,6 +16,7 @@ public:
     void setParams(const LevelerParams& p) { params = p; }
     void reset();
     float process(float x, bool voice);
+    void processBlock(float* samples, const bool* voice, int count);
     float gainDb() const { return currentGainDb; }
 
 private:

@@ -109,4 +109,10 @@ float Limiter::process(float x)
     return y;
 }
 
+void Limiter::processBlock(float* samples, int count)
+{
+    for (int i = 0; i < count; ++i)
+        samples[i] = process(samples[i]);
+}
+
 }  // namespace vrn

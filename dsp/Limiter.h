@@ -22,6 +22,7 @@ public:
     void setParams(const LimiterParams& p);
     void reset();
     float process(float x);
+    void processBlock(float* samples, int count);
 
     float gain() const { return currentGain; }
     int clipCount() const { return clips; }

@@ -322,4 +322,10 @@ void NoiseSuppressor::learnNoiseProfile(const float* samples, int count)
     noiseInitialised = true;
 }
 
+void NoiseSuppressor::processBlock(float* samples, int count)
+{
+    for (int i = 0; i < count; ++i)
+        samples[i] = process(samples[i]);
+}
+
 }  // namespace vrn

@@ -38,6 +38,7 @@ public:
     void setEngine(int newEngine);  // resets on a change
     void reset();
     float process(float x);
+    void processBlock(float* samples, int count);
 
     // A power spectrum of binCount() values seeds the classic noise estimate; others are ignored.
     void setNoiseProfile(const float* powerSpectrum, int count);

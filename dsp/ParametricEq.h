@@ -26,6 +26,15 @@ public:
         return x;
     }
 
+    void processBlock(float* samples, int count)
+    {
+        if (!params.enabled)
+            return;
+        for (size_t b = 0; b < sections.size(); ++b)
+            if (params.band[b].enabled && !sections[b].passesUnchanged())
+                sections[b].processBlock(samples, count);
+    }
+
 private:
     void applyParams(const EqParams& p, bool force);
 

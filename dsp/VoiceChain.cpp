@@ -95,27 +95,6 @@ void VoiceChain::setParams(const ChainParams& p)
     limiter.setParams(p.limiter);
 }
 
-float VoiceChain::processSample(float x, bool& faulted)
-{
-    x *= inputGain.next();
-    if (!std::isfinite(x))
-        x = 0.0f;  // a full-scale input times the largest gain can overflow
-    x = highPass.process(x);
-    x = hum.process(x);
-    const float y = noise.process(x);
-    // The gate may hold a fault back (closed, or still in its lookahead), so look here too.
-    faulted = faulted || !std::isfinite(y);
-    voice.process(y);
-    x = gate.process(y);
-    x = leveler.process(x, voice.active());
-    x = eq.process(x);
-    x = deEsser.process(x);
-    x = compressor.process(x);
-    x = enhancer.process(x);
-    x *= outputGain.next();
-    return limiter.process(x);
-}
-
 void VoiceChain::process(float* samples, int count)
 {
     float inPeak = 0.0f, outPeak = 0.0f;
@@ -123,21 +102,53 @@ void VoiceChain::process(float* samples, int count)
     int inClips = 0;
     bool faulted = false;
 
-    for (int i = 0; i < count; ++i)
+    // Each stage runs over a piece of the block in turn, which keeps its coefficients and
+    // state in registers; every sample still passes the stages in the same order.
+    for (int start = 0; start < count; start += chunkSize)
     {
-        const float x = clean(samples[i]);
-        const float magnitude = std::fabs(x);
-        if (magnitude >= 0.999f)
-            ++inClips;
-        inPeak = std::max(inPeak, magnitude);
-        inSquares += static_cast<double>(x) * x;
+        float* x = samples + start;
+        const int n = std::min(chunkSize, count - start);
 
-        const float raw = processSample(x, faulted);
-        faulted = faulted || !std::isfinite(raw);
-        const float out = clean(raw);
-        samples[i] = out;
-        outPeak = std::max(outPeak, std::fabs(out));
-        outSquares += static_cast<double>(out) * out;
+        for (int i = 0; i < n; ++i)
+        {
+            const float in = clean(x[i]);
+            const float magnitude = std::fabs(in);
+            if (magnitude >= 0.999f)
+                ++inClips;
+            inPeak = std::max(inPeak, magnitude);
+            inSquares += static_cast<double>(in) * in;
+            const float gained = in * inputGain.next();
+            x[i] = std::isfinite(gained) ? gained : 0.0f;  // full scale times the largest gain can overflow
+        }
+
+        highPass.processBlock(x, n);
+        hum.processBlock(x, n);
+        noise.processBlock(x, n);
+        for (int i = 0; i < n; ++i)
+        {
+            // The gate may hold a fault back (closed, or still in its lookahead): look here too.
+            faulted = faulted || !std::isfinite(x[i]);
+            voice.process(x[i]);
+            voiceFlags[static_cast<size_t>(i)] = voice.active();
+        }
+        gate.processBlock(x, n);
+        leveler.processBlock(x, voiceFlags.data(), n);
+        eq.processBlock(x, n);
+        deEsser.processBlock(x, n);
+        compressor.processBlock(x, n);
+        enhancer.processBlock(x, n);
+        for (int i = 0; i < n; ++i)
+            x[i] *= outputGain.next();
+        limiter.processBlock(x, n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            faulted = faulted || !std::isfinite(x[i]);
+            const float out = clean(x[i]);
+            x[i] = out;
+            outPeak = std::max(outPeak, std::fabs(out));
+            outSquares += static_cast<double>(out) * out;
+        }
     }
 
     // A stage that overflowed would keep NaN in its state and silence the voice for good:

@@ -23,6 +23,7 @@
 #include "dsp/ParametricEq.h"
 #include "dsp/VoiceDetector.h"
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,7 @@ class VoiceChain
 public:
     static constexpr double rampSeconds = 0.03;
     static constexpr double limiterMaxLookaheadMs = 5.0;
+    static constexpr int chunkSize = 256;  // samples each stage processes at a time
 
     void prepare(double sampleRate, int blockSize);
     void setParams(const ChainParams& p);
@@ -55,7 +57,6 @@ public:
                                             double sampleRate, const std::vector<float>& noiseProfile = {});
 
 private:
-    float processSample(float x, bool& faulted);
     void publishMeters(float inPeak, double inSquares, float outPeak, double outSquares, int count, int inClips);
 
     double sampleRate = 0.0;
@@ -75,6 +76,7 @@ private:
     Enhancer enhancer;
     Limiter limiter;
 
+    std::array<bool, chunkSize> voiceFlags{};  // the voice detector's verdict per sample of a piece
     ChainMeters chainMeters;
 };
 
