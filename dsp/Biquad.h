@@ -50,7 +50,10 @@ public:
         return static_cast<float>(y);
     }
 
-    // The same as process on every sample of a block, in place.
+    // process on every sample of a block, in place, with one difference: tiny states are
+    // flushed at the end of the block, not after every sample. A state below 1e-25 needs tens
+    // of thousands of samples to decay into the denormal range, far longer than a block, and
+    // what the per-sample flush would remove lies some 480 dB under full scale.
     void processBlock(float* samples, int count)
     {
         const double b0 = coeffs.b0, b1 = coeffs.b1, b2 = coeffs.b2, a1 = coeffs.a1, a2 = coeffs.a2;
@@ -61,12 +64,10 @@ public:
             const double y = b0 * x + s1;
             s1 = b1 * x - a1 * y + s2;
             s2 = b2 * x - a2 * y;
-            s1 = std::fabs(s1) < 1e-25 ? 0.0 : s1;
-            s2 = std::fabs(s2) < 1e-25 ? 0.0 : s2;
             samples[i] = static_cast<float>(y);
         }
-        z1 = s1;
-        z2 = s2;
+        z1 = std::fabs(s1) < 1e-25 ? 0.0 : s1;
+        z2 = std::fabs(s2) < 1e-25 ? 0.0 : s2;
     }
 
 private:

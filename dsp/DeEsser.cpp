@@ -49,6 +49,11 @@ float DeEsser::process(float x)
 {
     const float a = detection.process(x);
     const float b = band.process(x);
+    return apply(x, a, b);
+}
+
+float DeEsser::apply(float x, float a, float b)
+{
     if (!params.enabled)
     {
         currentGainDb = 0.0f;
@@ -77,8 +82,18 @@ float DeEsser::process(float x)
 
 void DeEsser::processBlock(float* samples, int count)
 {
-    for (int i = 0; i < count; ++i)
-        samples[i] = process(samples[i]);
+    // Both band-passes run on every sample, enabled or not; a piece of the block at a time.
+    for (int start = 0; start < count; start += static_cast<int>(detected.size()))
+    {
+        float* x = samples + start;
+        const int n = std::min(count - start, static_cast<int>(detected.size()));
+        std::copy(x, x + n, detected.begin());
+        std::copy(x, x + n, sibilance.begin());
+        detection.processBlock(detected.data(), n);
+        band.processBlock(sibilance.data(), n);
+        for (int i = 0; i < n; ++i)
+            x[i] = apply(x[i], detected[static_cast<size_t>(i)], sibilance[static_cast<size_t>(i)]);
+    }
 }
 
 }  // namespace vrn

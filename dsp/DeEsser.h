@@ -6,6 +6,8 @@
 
 #include "dsp/Biquad.h"
 
+#include <array>
+
 namespace vrn
 {
 
@@ -21,12 +23,15 @@ public:
 
 private:
     void design();
+    // The gain computer and the reduction, given the two band-pass outputs for x.
+    float apply(float x, float detectedBand, float sibilanceBand);
 
     double sampleRate = 0.0;
     DeEsserParams params;
     Biquad detection, band;
     float envelope = 0.0f, currentGainDb = 0.0f;
     float thresholdAmplitude = 1.0f;
+    std::array<float, 256> detected{}, sibilance{};  // band-pass outputs, a block at a time
     float attackCoeff = 0.0f, releaseCoeff = 0.0f;
 };
 

@@ -72,16 +72,20 @@ float Gate::levelDb() const
 
 float Gate::process(float x)
 {
-    const float magnitude = std::fabs(x);
-    const float c = magnitude > envelope ? envAttack : envRelease;
-    envelope = (1.0f - c) * magnitude + c * envelope;
-
+    followEnvelope(x);
     if (!params.enabled)
     {
         currentGain = 1.0f;
         return x;
     }
-    return params.mode == 1 ? processHard(x) : processSoft(x);
+    return params.mode == 1 ? processHard(x, sideLowPass.process(sideHighPass.process(x))) : processSoft(x);
+}
+
+void Gate::followEnvelope(float x)
+{
+    const float magnitude = std::fabs(x);
+    const float c = magnitude > envelope ? envAttack : envRelease;
+    envelope = (1.0f - c) * magnitude + c * envelope;
 }
 
 float Gate::processSoft(float x)
@@ -112,7 +116,7 @@ float Gate::processSoft(float x)
     return currentGain * x;
 }
 
-float Gate::processHard(float x)
+float Gate::processHard(float x, float s)
 {
     float delayed = x;
     if (lookaheadSamples > 0)
@@ -123,7 +127,6 @@ float Gate::processHard(float x)
         writeIndex = (writeIndex + 1) % size;
     }
 
-    const float s = sideLowPass.process(sideHighPass.process(x));
     power = (1.0f - powerCoeff) * s * s + powerCoeff * power;
 
     if (power > openPower)
@@ -160,8 +163,26 @@ float Gate::processHard(float x)
 
 void Gate::processBlock(float* samples, int count)
 {
-    for (int i = 0; i < count; ++i)
-        samples[i] = process(samples[i]);
+    if (!(params.enabled && params.mode == 1))
+    {
+        for (int i = 0; i < count; ++i)
+            samples[i] = process(samples[i]);
+        return;
+    }
+    // Hard mode: the band-limited side chain for a piece of the block first.
+    for (int start = 0; start < count; start += static_cast<int>(sideChain.size()))
+    {
+        float* x = samples + start;
+        const int n = std::min(count - start, static_cast<int>(sideChain.size()));
+        std::copy(x, x + n, sideChain.begin());
+        sideHighPass.processBlock(sideChain.data(), n);
+        sideLowPass.processBlock(sideChain.data(), n);
+        for (int i = 0; i < n; ++i)
+        {
+            followEnvelope(x[i]);
+            x[i] = processHard(x[i], sideChain[static_cast<size_t>(i)]);
+        }
+    }
 }
 
 }  // namespace vrn

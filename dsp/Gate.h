@@ -9,6 +9,7 @@
 
 #include "dsp/Biquad.h"
 
+#include <array>
 #include <vector>
 
 namespace vrn
@@ -29,8 +30,9 @@ public:
     int latencySamples() const { return lookaheadSamples; }
 
 private:
+    void followEnvelope(float x);
     float processSoft(float x);
-    float processHard(float x);
+    float processHard(float x, float sideChainSample);
 
     double sampleRate = 0.0;
     GateParams params;
@@ -42,6 +44,7 @@ private:
     int holdSamples = 0, holdCounter = 0, minOpenSamples = 0, aboveCount = 0;
     bool open = true;
     Biquad sideHighPass, sideLowPass;
+    std::array<float, 256> sideChain{};  // the band-limited detector input, a block at a time
     std::vector<float> delay;
     size_t writeIndex = 0;
     int lookaheadSamples = 0;
