@@ -64,6 +64,18 @@ void Process480EveryStage(benchmark::State& state)
 }
 BENCHMARK(Process480EveryStage);
 
+// Every stage switched on at its standard settings (hum filter with 4 notches, no exciter or
+// saturation), AI engine at level 3.
+void Process480EveryStageStandardAmounts(benchmark::State& state)
+{
+    auto p = vrn::standardParams();
+    p.hum.enabled = true;
+    p.noise.level = 3;
+    p.leveler.enabled = true;
+    processBlocks(state, p, 480);
+}
+BENCHMARK(Process480EveryStageStandardAmounts);
+
 void Process480WithoutNoiseSuppression(benchmark::State& state)
 {
     auto p = vrn::test::everyStageOn();
@@ -154,6 +166,7 @@ int main(int argc, char** argv)
     };
     std::printf("\nRatios of this run:\n");
     ratio("Process480EveryStage", "RnnoiseFrame");
+    ratio("Process480EveryStageStandardAmounts", "RnnoiseFrame");
     ratio("Process480WithoutNoiseSuppression", "RnnoiseFrame");
     ratio("LimiterWindowMinimumPlainScan5ms", "LimiterWindowMinimumQueue5ms");
     benchmark::Shutdown();

@@ -66,4 +66,64 @@ void Fft::perform(std::complex<float>* data, bool inverse) const
     }
 }
 
+namespace
+{
+std::complex<float> multiply(std::complex<float> a, std::complex<float> b)
+{
+    return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+}  // namespace
+
+RealFft::RealFft(int requestedSize)
+{
+    while (n < requestedSize)
+        n *= 2;
+    half = Fft(n / 2);
+    packed.resize(static_cast<size_t>(n / 2));
+    rotation.resize(static_cast<size_t>(n / 2 + 1));
+    for (int k = 0; k <= n / 2; ++k)
+    {
+        const double angle = -2.0 * std::numbers::pi * k / n;
+        rotation[static_cast<size_t>(k)] = {static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle))};
+    }
+}
+
+void RealFft::forward(const float* samples, std::complex<float>* bins)
+{
+    const int h = n / 2;
+    for (int m = 0; m < h; ++m)
+        packed[static_cast<size_t>(m)] = {samples[2 * m], samples[2 * m + 1]};
+    half.perform(packed.data(), false);
+
+    // Z[k] = E[k] + j O[k], with E and O the transforms of the even and odd samples.
+    for (int k = 0; k <= h; ++k)
+    {
+        const std::complex<float> z = packed[static_cast<size_t>(k % h)];
+        const std::complex<float> mirror = std::conj(packed[static_cast<size_t>((h - k) % h)]);
+        const std::complex<float> even = 0.5f * (z + mirror);
+        const std::complex<float> difference = z - mirror;
+        const std::complex<float> odd{0.5f * difference.imag(), -0.5f * difference.real()};  // difference / 2j
+        bins[k] = even + multiply(rotation[static_cast<size_t>(k)], odd);
+    }
+}
+
+void RealFft::inverse(const std::complex<float>* bins, float* samples)
+{
+    const int h = n / 2;
+    for (int k = 0; k < h; ++k)
+    {
+        const std::complex<float> x = bins[k];
+        const std::complex<float> mirror = std::conj(bins[h - k]);
+        const std::complex<float> even = 0.5f * (x + mirror);
+        const std::complex<float> odd = multiply(0.5f * (x - mirror), std::conj(rotation[static_cast<size_t>(k)]));
+        packed[static_cast<size_t>(k)] = {even.real() - odd.imag(), even.imag() + odd.real()};  // even + j odd
+    }
+    half.perform(packed.data(), true);
+    for (int m = 0; m < h; ++m)
+    {
+        samples[2 * m] = 2.0f * packed[static_cast<size_t>(m)].real();
+        samples[2 * m + 1] = 2.0f * packed[static_cast<size_t>(m)].imag();
+    }
+}
+
 }  // namespace vrn

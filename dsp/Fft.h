@@ -26,4 +26,24 @@ private:
     std::vector<int> bitReversed;
 };
 
+// The transform of N real samples through a complex Fft of N/2 points: the N/2 + 1 bins from
+// 0 to N/2 (the others mirror them), in about half the time. The inverse takes those bins and
+// gives N real samples, unscaled like Fft's inverse (N times the original). N is rounded up to
+// a power of two, at least 2. forward and inverse never allocate.
+class RealFft
+{
+public:
+    explicit RealFft(int requestedSize = 2);
+
+    int size() const { return n; }
+    void forward(const float* samples, std::complex<float>* bins);
+    void inverse(const std::complex<float>* bins, float* samples);
+
+private:
+    int n = 2;
+    Fft half;
+    std::vector<std::complex<float>> packed;   // N/2 values: even samples real, odd imaginary
+    std::vector<std::complex<float>> rotation;  // e^(-j 2 pi k / N), k = 0 .. N/2
+};
+
 }  // namespace vrn

@@ -55,7 +55,7 @@ void NoiseSuppressor::prepare(double rate)
     int n = 256;
     while (n < static_cast<int>(std::floor(rate * 0.0105)))
         n *= 2;
-    fft = Fft(n);
+    fft = RealFft(n);
     hop = n / 2;
     bins = n / 2 + 1;
     window.resize(static_cast<size_t>(n));
@@ -64,7 +64,8 @@ void NoiseSuppressor::prepare(double rate)
     inputFrame.assign(static_cast<size_t>(n), 0.0f);
     accumulator.assign(static_cast<size_t>(n), 0.0f);
     outputHop.assign(static_cast<size_t>(hop), 0.0f);
-    spectrum.assign(static_cast<size_t>(n), {});
+    spectrum.assign(static_cast<size_t>(bins), {});
+    timeScratch.assign(static_cast<size_t>(n), 0.0f);
     spectrumPower.assign(static_cast<size_t>(bins), 0.0f);
     cleanPower.assign(static_cast<size_t>(bins), 0.0f);
     noisePower.assign(static_cast<size_t>(bins), 1e-9f);
@@ -231,8 +232,8 @@ void NoiseSuppressor::analyse(const float* frame)
 {
     const int n = fft.size();
     for (int i = 0; i < n; ++i)
-        spectrum[static_cast<size_t>(i)] = {window[static_cast<size_t>(i)] * frame[i], 0.0f};
-    fft.perform(spectrum.data(), false);
+        timeScratch[static_cast<size_t>(i)] = window[static_cast<size_t>(i)] * frame[i];
+    fft.forward(timeScratch.data(), spectrum.data());
     for (int k = 0; k < bins; ++k)
         spectrumPower[static_cast<size_t>(k)] = std::norm(spectrum[static_cast<size_t>(k)]);
 }
@@ -273,16 +274,14 @@ void NoiseSuppressor::processClassicFrame()
         cleanPower[k] = gain[k] * gain[k] * P;
         kept += cleanPower[k];
         total += P;
-        spectrum[k] *= gain[k];
-        if (k > 0 && k < static_cast<size_t>(n / 2))
-            spectrum[static_cast<size_t>(n) - k] = std::conj(spectrum[k]);
+        spectrum[k] *= gain[k];  // the bins above N/2 mirror these
     }
     reductionDb = total > 0.0 ? static_cast<float>(10.0 * std::log10(std::max(kept / total, 1e-12))) : 0.0f;
 
-    fft.perform(spectrum.data(), true);
+    fft.inverse(spectrum.data(), timeScratch.data());
     const float norm = 1.0f / static_cast<float>(n);
     for (size_t i = 0; i < static_cast<size_t>(n); ++i)
-        accumulator[i] += spectrum[i].real() * norm * window[i];
+        accumulator[i] += timeScratch[i] * norm * window[i];
 
     const auto h = static_cast<size_t>(hop);
     for (size_t i = 0; i < h; ++i)

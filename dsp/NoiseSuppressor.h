@@ -82,11 +82,12 @@ private:
     int hangover = 0;
 
     // Classic engine.
-    Fft fft;
+    RealFft fft;
     int hop = 1, bins = 1;
     std::vector<float> window, inputFrame, accumulator, outputHop;
     int inCount = 0, outPos = 0;
-    std::vector<std::complex<float>> spectrum;
+    std::vector<float> timeScratch;                // a windowed frame, N samples
+    std::vector<std::complex<float>> spectrum;     // bins 0 .. N/2
     std::vector<float> spectrumPower, smoothedPower, noisePower, cleanPower, gain, unsmoothedGain;
     bool noiseInitialised = false;
     float noiseRise = 1.0f, gainFloor = 1.0f, overSubtraction = 1.0f;

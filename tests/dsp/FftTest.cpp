@@ -86,3 +86,37 @@ TEST(Fft, ASineLandsInItsBin)
 
 }  // namespace
 }  // namespace vrn
+
+namespace vrn
+{
+namespace
+{
+
+TEST(RealFft, MatchesTheComplexTransformAndInvertsIt)
+{
+    std::mt19937 random(4);
+    std::uniform_real_distribution<float> spread(-1.0f, 1.0f);
+    for (const int n : {2, 4, 16, 512, 1024})
+    {
+        std::vector<float> x(static_cast<size_t>(n));
+        for (auto& v : x)
+            v = spread(random);
+        std::vector<std::complex<float>> full(x.begin(), x.end());
+        Fft(n).perform(full.data(), false);
+
+        RealFft real(n);
+        std::vector<std::complex<float>> bins(static_cast<size_t>(n / 2 + 1));
+        real.forward(x.data(), bins.data());
+        for (int k = 0; k <= n / 2; ++k)
+            ASSERT_LT(std::abs(bins[static_cast<size_t>(k)] - full[static_cast<size_t>(k)]), 1e-4f * std::sqrt(static_cast<float>(n)))
+                << n << " bin " << k;
+
+        std::vector<float> back(static_cast<size_t>(n));
+        real.inverse(bins.data(), back.data());
+        for (size_t i = 0; i < x.size(); ++i)
+            ASSERT_NEAR(back[i] / static_cast<float>(n), x[i], 1e-5f) << n << " sample " << i;
+    }
+}
+
+}  // namespace
+}  // namespace vrn
