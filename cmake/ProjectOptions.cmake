@@ -3,6 +3,12 @@
 add_library(varanel_options INTERFACE)
 target_compile_options(varanel_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Werror)
 
+if(VARANEL_TSAN)
+  target_compile_options(varanel_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(varanel_options INTERFACE -fsanitize=thread)
+  target_compile_definitions(varanel_options INTERFACE VARANEL_SANITIZED=1)
+endif()
+
 if(VARANEL_SANITIZE)
   target_compile_options(varanel_options INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
