@@ -6,6 +6,7 @@ set(VARANEL_JUCE_MODULE_LIST
   juce_data_structures
   juce_audio_basics
   juce_audio_formats
+  juce_audio_devices
 )
 
 set(juce_sources "")

@@ -1,0 +1,534 @@
+#include "engine/AudioEngine.h"
+
+#include <algorithm>
+
+namespace vrn
+{
+namespace
+{
+
+const juce::String couldNotOpen = "Gerät konnte nicht geöffnet werden.";
+
+double clockSeconds()
+{
+    return juce::Time::getMillisecondCounterHiRes() * 0.001;
+}
+
+void zero(float* const* channels, int numChannels, int n)
+{
+    for (int c = 0; c < numChannels; ++c)
+        if (channels[c] != nullptr)
+            std::fill(channels[c], channels[c] + n, 0.0f);
+}
+
+}  // namespace
+
+AudioEngine::AudioEngine()
+    : chain(std::make_unique<VoiceChain>()),
+      noiseMailbox(std::make_unique<TripleBuffer<NoiseProfile>>()),
+      originalScratch(maxChunk),
+      processedScratch(maxChunk),
+      cableScratch(maxChunk),
+      monitorScratch(maxChunk),
+      cableBridge(std::make_unique<DeviceBridge>()),
+      monitorBridge(std::make_unique<DeviceBridge>()),
+      history(std::make_unique<History>())
+{
+    chain->setParams(standardParams());
+    chain->prepare(48000.0, 512);
+
+    for (auto* manager : {&inputManager, &cableManager, &monitorManager})
+        manager->addChangeListener(this);
+
+    // Our PipeWire type stands in for the low-latency system type; ALSA for the plain one.
+    const auto types = getAvailableDeviceTypes();
+    if (types.contains("PipeWire"))
+        deviceType = "PipeWire";
+    else if (types.contains("ALSA"))
+        deviceType = "ALSA";
+    else if (!types.isEmpty())
+        deviceType = types[0];
+
+    startTimer(1000);
+}
+
+AudioEngine::~AudioEngine()
+{
+    stopTimer();
+    juce::AudioIODeviceCallback* callbacks[] = {&inputCallback, &cableCallback, &monitorCallback};
+    juce::AudioDeviceManager* managers[] = {&inputManager, &cableManager, &monitorManager};
+    for (int i = 0; i < 3; ++i)
+    {
+        managers[i]->removeChangeListener(this);
+        managers[i]->removeAudioCallback(callbacks[i]);
+        managers[i]->closeAudioDevice();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Devices (message thread)
+
+juce::StringArray AudioEngine::getAvailableDeviceTypes()
+{
+    juce::StringArray names;
+    for (auto* type : inputManager.getAvailableDeviceTypes())
+        names.add(type->getTypeName());
+    return names;
+}
+
+void AudioEngine::setDeviceType(const juce::String& name)
+{
+    if (name == deviceType || !getAvailableDeviceTypes().contains(name))
+        return;
+    deviceType = name;
+    reopenAll();
+}
+
+juce::StringArray AudioEngine::deviceNames(bool inputs)
+{
+    for (auto* manager : {&inputManager, &cableManager})
+        for (auto* type : manager->getAvailableDeviceTypes())
+            if (type->getTypeName() == deviceType)
+            {
+                type->scanForDevices();
+                return type->getDeviceNames(inputs);
+            }
+    return {};
+}
+
+juce::StringArray AudioEngine::getInputDeviceNames()
+{
+    return deviceNames(true);
+}
+
+juce::StringArray AudioEngine::getOutputDeviceNames()
+{
+    return deviceNames(false);
+}
+
+juce::String AudioEngine::setInputDevice(const juce::String& name)
+{
+    inputDeviceName = name;
+    status.inputLost = false;
+    inputOpenMessage = openDevice(inputManager, name, true, inputCallback);
+    devicesChanged();
+    return inputOpenMessage;
+}
+
+juce::String AudioEngine::setCableDevice(const juce::String& name)
+{
+    cableDeviceName = name;
+    cableOpenMessage = openDevice(cableManager, name, false, cableCallback);
+    devicesChanged();
+    return cableOpenMessage;
+}
+
+juce::String AudioEngine::setMonitorDevice(const juce::String& name)
+{
+    monitorDeviceName = name;
+    const auto message = openDevice(monitorManager, name, false, monitorCallback);
+    devicesChanged();
+    return message;
+}
+
+void AudioEngine::setAudioSettings(double newSampleRate, int newBufferSize)
+{
+    sampleRate = newSampleRate;
+    bufferSize = newBufferSize;
+    reopenAll();
+}
+
+void AudioEngine::reopenAll()
+{
+    setInputDevice(inputDeviceName);
+    setCableDevice(cableDeviceName);
+    setMonitorDevice(monitorDeviceName);
+}
+
+juce::String AudioEngine::openDevice(juce::AudioDeviceManager& manager, const juce::String& name, bool isInput,
+                                     juce::AudioIODeviceCallback& callback)
+{
+    manager.removeAudioCallback(&callback);
+    manager.closeAudioDevice();
+    if (name.isEmpty())
+        return {};
+
+    juce::String message = tryOpen(manager, deviceType, name, isInput);
+    if (message.isNotEmpty() && deviceType == "PipeWire" && getAvailableDeviceTypes().contains("ALSA"))
+    {
+        juce::Logger::writeToLog("PipeWire nicht möglich für " + name + " (" + message + ") – verwende ALSA.");
+        message = tryOpen(manager, "ALSA", name, isInput);
+    }
+    if (message.isEmpty())
+    {
+        if (manager.getCurrentAudioDevice() == nullptr)
+            message = couldNotOpen;
+        else
+            manager.addAudioCallback(&callback);  // starts it: the start notification runs now
+    }
+    return message;
+}
+
+juce::String AudioEngine::tryOpen(juce::AudioDeviceManager& manager, const juce::String& type, const juce::String& name,
+                                  bool isInput)
+{
+    if (manager.getCurrentAudioDeviceType() != type)
+        manager.setCurrentAudioDeviceType(type, true);
+
+    juce::AudioDeviceManager::AudioDeviceSetup setup;
+    setup.inputDeviceName = isInput ? name : juce::String();
+    setup.outputDeviceName = isInput ? juce::String() : name;
+    setup.sampleRate = sampleRate;
+    setup.bufferSize = bufferSize;
+    setup.useDefaultInputChannels = true;
+    setup.useDefaultOutputChannels = true;
+
+    juce::String error = manager.initialise(isInput ? 2 : 0, isInput ? 0 : 2, nullptr, false, {}, &setup);
+    if (error.isNotEmpty() || manager.getCurrentAudioDevice() == nullptr)
+    {
+        // The device's own rate and block size.
+        setup.sampleRate = 0.0;
+        setup.bufferSize = 0;
+        error = manager.setAudioDeviceSetup(setup, true);
+    }
+    if (error.isEmpty() && manager.getCurrentAudioDevice() == nullptr)
+        error = couldNotOpen;
+    return error;
+}
+
+juce::String AudioEngine::findCableDevice()
+{
+    for (const auto& name : getOutputDeviceNames())
+        if (isCableName(name))
+            return name;
+    return {};
+}
+
+bool AudioEngine::isCableName(const juce::String& name)
+{
+    for (const char* text : {"CABLE Input", "CABLE-A Input", "CABLE-B Input", "VB-Audio Virtual Cable"})
+        if (name.containsIgnoreCase(text))
+            return true;
+    return false;
+}
+
+bool AudioEngine::looksLikeSpeaker(const juce::String& name)
+{
+    return (name.containsIgnoreCase("Lautsprecher") || name.containsIgnoreCase("Speaker"))
+           && !name.containsIgnoreCase("Headphone") && !name.containsIgnoreCase("Kopfh");
+}
+
+void AudioEngine::setParams(const ChainParams& params)
+{
+    paramMailbox.write(params);
+}
+
+void AudioEngine::setNoiseProfile(const float* values, int count)
+{
+    NoiseProfile profile;
+    profile.count = std::clamp(count, 0, NoiseProfile::maxBins);
+    if (values != nullptr)
+        std::copy(values, values + profile.count, profile.values.begin());
+    noiseMailbox->write(profile);
+}
+
+void AudioEngine::devicesChanged()
+{
+    if (onDevicesChanged)
+        onDevicesChanged();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Audio threads
+
+void AudioEngine::startChain(double rate, int blockSize)
+{
+    if (const ChainParams* p = paramMailbox.takeNew())
+        chain->setParams(*p);
+    else
+        chain->setParams(paramMailbox.current());
+    chain->prepare(rate, blockSize);
+    if (const NoiseProfile* np = noiseMailbox->takeNew())
+        chain->setNoiseProfile(np->values.data(), np->count);
+    else if (noiseMailbox->current().count > 0)
+        chain->setNoiseProfile(noiseMailbox->current().values.data(), noiseMailbox->current().count);
+}
+
+void AudioEngine::inputStarted(juce::AudioIODevice* device)
+{
+    const double rate = device->getCurrentSampleRate();
+    const int blockSize = device->getCurrentBufferSizeSamples();
+    inputActive.store(device->getName() == inputDeviceName);
+    inputFault.store(false);
+    inputRate.store(rate);
+    startChain(rate, blockSize);
+    loadMeasurer.reset(rate, blockSize);
+    cableBridge->configure(rate, cableOutputRate.load(), cableMarginMs);
+    monitorBridge->configure(rate, monitorOutputRate.load(), monitorMarginMs);
+    silentSamples.store(0);
+}
+
+void AudioEngine::outputStarted(juce::AudioIODevice* device, bool isMonitor)
+{
+    const double rate = device->getCurrentSampleRate();
+    const double source = inputRate.load() > 0.0 ? inputRate.load() : 48000.0;
+    if (isMonitor)
+    {
+        monitorMatches.store(device->getName() == monitorDeviceName);
+        monitorOutputRate.store(rate);
+        monitorBridge->configure(source, rate, monitorMarginMs);
+    }
+    else
+    {
+        cableMatches.store(device->getName() == cableDeviceName);
+        cableOutputRate.store(rate);
+        cableBridge->configure(source, rate, cableMarginMs);
+    }
+}
+
+void AudioEngine::inputError(const juce::String& message)
+{
+    inputFault.store(true);
+    juce::Logger::writeToLog("Eingangsfehler: " + message);
+}
+
+void AudioEngine::processInput(const float* const* in, int numIn, float* const* out, int numOut, int n)
+{
+    zero(out, numOut, n);
+    if (!inputActive.load())
+        return;
+
+    const double start = juce::Time::getMillisecondCounterHiRes();
+    callbackCount.fetch_add(1);
+    if (const ChainParams* p = paramMailbox.takeNew())
+        chain->setParams(*p);
+    if (const NoiseProfile* np = noiseMailbox->takeNew())
+        chain->setNoiseProfile(np->values.data(), np->count);
+    const double now = clockSeconds();
+
+    const float* a = numIn >= 1 ? in[0] : nullptr;
+    const float* b = numIn >= 2 ? in[1] : nullptr;
+    const int channel = chain->getParams().input.channel;
+
+    for (int offset = 0; offset < n; offset += maxChunk)
+    {
+        const int length = std::min(maxChunk, n - offset);
+        float* original = originalScratch.data();
+        float* processed = processedScratch.data();
+
+        // The mono voice: one channel as it is, two by the chosen channel or their mean.
+        if (a != nullptr && b != nullptr)
+        {
+            for (int i = 0; i < length; ++i)
+                original[i] = channel == 1 ? a[offset + i] : channel == 2 ? b[offset + i] : (a[offset + i] + b[offset + i]) * 0.5f;
+        }
+        else if (a != nullptr || b != nullptr)
+        {
+            const float* only = a != nullptr ? a : b;
+            std::copy(only + offset, only + offset + length, original);
+        }
+        else
+        {
+            std::fill(original, original + length, 0.0f);
+        }
+
+        const bool silent = std::all_of(original, original + length, [](float v) { return v == 0.0f; });
+        silentSamples.store(silent ? std::min(silentSamples.load() + length, std::numeric_limits<int>::max() - maxChunk) : 0);
+
+        std::copy(original, original + length, processed);
+        chain->process(processed, length);
+        history->write(original, processed, length);
+
+        if (cableRouting.load())
+            cableBridge->write(processed, length, now);
+        if (monitoring.load())
+            monitorBridge->write(monitorProcessed.load() ? processed : original, length, now);
+    }
+
+    // The measurer only records when its lock is free; it never waits.
+    loadMeasurer.registerRenderTime(juce::Time::getMillisecondCounterHiRes() - start, n);
+}
+
+void AudioEngine::processCable(float* const* out, int numOut, int n)
+{
+    if (!(cableRouting.load() && inputActive.load() && cableMatches.load() && n <= maxChunk))
+    {
+        zero(out, numOut, n);
+        return;
+    }
+    cableBridge->read(cableScratch.data(), n, clockSeconds());
+    for (int c = 0; c < numOut; ++c)
+        if (out[c] != nullptr)
+            std::copy(cableScratch.begin(), cableScratch.begin() + n, out[c]);
+}
+
+void AudioEngine::processMonitor(float* const* out, int numOut, int n)
+{
+    zero(out, numOut, n);
+    if (n > maxChunk || !monitorMatches.load())
+        return;
+    if (!monitoring.load() || !inputActive.load())
+        return;
+    monitorBridge->read(monitorScratch.data(), n, clockSeconds());
+    const float volume = monitorVolume.load();
+    for (int c = 0; c < numOut; ++c)
+        if (out[c] != nullptr)
+            for (int i = 0; i < n; ++i)
+                out[c][i] = monitorScratch[static_cast<size_t>(i)] * volume;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Watchdog, change notifications and status (message thread)
+
+bool AudioEngine::isRunning(juce::AudioDeviceManager& manager, const juce::String& name)
+{
+    auto* device = manager.getCurrentAudioDevice();
+    return device != nullptr && device->isPlaying() && device->getName() == name;
+}
+
+void AudioEngine::timerCallback()
+{
+    if (demoMode)
+        return;
+
+    if (!isRunning(inputManager, inputDeviceName))
+    {
+        if (status.inputRunning && inputDeviceName.isNotEmpty())
+            status.inputLost = true;
+        status.inputRunning = false;
+        if (inputDeviceName.isNotEmpty() && ++inputRetryTicks % 2 == 0 && getInputDeviceNames().contains(inputDeviceName))
+        {
+            juce::Logger::writeToLog("Mikrofon wieder verfügbar – verbinde neu: " + inputDeviceName);
+            setInputDevice(inputDeviceName);
+        }
+    }
+    else
+    {
+        auto* device = inputManager.getCurrentAudioDevice();
+        status.inputRunning = true;
+        status.inputLost = false;
+        status.inputDeviceName = device->getName();
+        status.inputSampleRate = device->getCurrentSampleRate();
+        status.inputBufferSize = device->getCurrentBufferSizeSamples();
+        status.inputChannels = device->getActiveInputChannels().countNumberOfSetBits();
+        status.inputBitDepth = device->getCurrentBitDepth();
+
+        const std::uint64_t count = callbackCount.load();
+        stallTicks = count == watchdogLastCount ? stallTicks + 1 : 0;
+        watchdogLastCount = count;
+        if (stallTicks >= 3 || inputFault.load())
+        {
+            juce::Logger::writeToLog("Eingang reagiert nicht – Gerät wird neu geöffnet.");
+            stallTicks = 0;
+            setInputDevice(inputDeviceName);
+        }
+    }
+
+    const bool cableUp = isRunning(cableManager, cableDeviceName);
+    status.cableRunning = cableUp;
+    status.cableDeviceName = cableDeviceName;
+    status.cableSampleRate = cableUp ? cableManager.getCurrentAudioDevice()->getCurrentSampleRate() : 0.0;
+    if (!cableUp && cableDeviceName.isNotEmpty() && ++cableRetryTicks % 3 == 0 && getOutputDeviceNames().contains(cableDeviceName))
+        setCableDevice(cableDeviceName);
+
+    const bool monitorUp = isRunning(monitorManager, monitorDeviceName);
+    status.monitorRunning = monitorUp;
+    status.monitorDeviceName = monitorDeviceName;
+    status.monitorSampleRate = monitorUp ? monitorManager.getCurrentAudioDevice()->getCurrentSampleRate() : 0.0;
+}
+
+void AudioEngine::changeListenerCallback(juce::ChangeBroadcaster* source)
+{
+    auto* manager = dynamic_cast<juce::AudioDeviceManager*>(source);
+    if (manager != nullptr)
+    {
+        const juce::String& configured = manager == &inputManager ? inputDeviceName
+                                         : manager == &cableManager ? cableDeviceName
+                                                                    : monitorDeviceName;
+        auto* device = manager->getCurrentAudioDevice();
+        // A device the manager or the sound server switched to on its own is closed at once:
+        // processed audio never reaches, and the chain never hears, a device nobody chose.
+        if (device != nullptr && device->getName().isNotEmpty() && device->getName() != configured)
+        {
+            manager->closeAudioDevice();
+            if (manager == &inputManager)
+            {
+                status.inputLost = true;
+                inputActive.store(false);
+            }
+        }
+    }
+    devicesChanged();
+}
+
+EngineStatus AudioEngine::getStatus()
+{
+    EngineStatus s = status;
+    s.inputError = inputOpenMessage;
+    s.cableError = cableOpenMessage;
+    s.cableInstalled = demoMode || findCableDevice().isNotEmpty();
+    s.cpuLoad = static_cast<float>(std::clamp(loadMeasurer.getLoadAsProportion(), 0.0, 1.0));
+    s.dropouts = cableBridge->underruns() + monitorBridge->underruns();
+    s.inputSilent = s.inputRunning && s.inputSampleRate > 0.0 && silentSamples.load() > s.inputSampleRate * 10.0;
+
+    const double rate = s.inputSampleRate > 0.0 ? s.inputSampleRate : 48000.0;
+    double inputPart = 0.0;
+    if (auto* device = inputManager.getCurrentAudioDevice())
+    {
+        inputPart = (device->getInputLatencyInSamples() + device->getCurrentBufferSizeSamples()) * 1000.0 / rate;
+        if (device->getXRunCount() > 0)
+            s.xruns = device->getXRunCount();
+    }
+    auto outputPart = [](juce::AudioDeviceManager& manager) {
+        auto* device = manager.getCurrentAudioDevice();
+        if (device == nullptr || device->getCurrentSampleRate() <= 0.0)
+            return 0.0;
+        return (device->getCurrentBufferSizeSamples() + device->getOutputLatencyInSamples()) * 1000.0
+               / device->getCurrentSampleRate();
+    };
+    s.processingLatencyMs = static_cast<float>(chain->latencySamples() * 1000.0 / rate);
+    s.cableBufferMs = static_cast<float>(cableBridge->fillMilliseconds());
+    s.latencyMs = static_cast<float>(inputPart + s.processingLatencyMs + s.cableBufferMs + outputPart(cableManager));
+    s.monitorLatencyMs = static_cast<float>(monitorBridge->fillMilliseconds() + inputPart + s.processingLatencyMs
+                                            + outputPart(monitorManager));
+    return s;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Demo feed (message thread, no device open)
+
+void AudioEngine::runDemoFeed(double seconds)
+{
+    constexpr int block = 480;
+    if (!demoMode)
+    {
+        demoMode = true;
+        status.inputRunning = true;
+        status.inputDeviceName = "USB-Mikrofon (Demo)";
+        status.inputSampleRate = 48000.0;
+        status.inputBufferSize = block;
+        status.inputChannels = 1;
+        status.inputBitDepth = 24;
+        status.cableRunning = true;
+        status.cableDeviceName = "CABLE Input (VB-Audio Virtual Cable)";
+        status.cableSampleRate = 48000.0;
+        startChain(48000.0, block);
+        loadMeasurer.reset(48000.0, block);
+        cableBridge->configure(48000.0, 48000.0, cableMarginMs);
+        monitorBridge->configure(48000.0, 48000.0, monitorMarginMs);
+        inputActive.store(true);
+    }
+
+    demoVoice.start();
+    std::vector<float> input(block), output(block);
+    const float* inputs[] = {input.data()};
+    float* outputs[] = {output.data()};
+    const auto blocks = static_cast<long>(seconds * 48000.0 / block);
+    for (long i = 0; i < blocks; ++i)
+    {
+        demoVoice.render(input.data(), block);
+        processInput(inputs, 1, outputs, 1, block);
+    }
+}
+
+}  // namespace vrn

@@ -1,0 +1,180 @@
+#pragma once
+
+// The real-time heart of the program: one microphone, the voice chain in the microphone's
+// callback, and two independent outputs (the virtual cable and an optional monitor device),
+// each on its own juce::AudioDeviceManager and clock, fed through DeviceBridges. A watchdog
+// reopens devices that stall or come back, and getStatus reports states and latencies.
+//
+// Threads: every public operation runs on the message thread. The three device callbacks run
+// on their devices' threads and never allocate, block or throw; they share only atomics, the
+// parameter and noise-profile mailboxes and the single-producer single-consumer bridges.
+
+#include "dsp/VoiceChain.h"
+#include "engine/DemoVoice.h"
+#include "engine/DeviceBridge.h"
+#include "engine/EngineStatus.h"
+#include "engine/History.h"
+#include "engine/TripleBuffer.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace vrn
+{
+
+struct NoiseProfile
+{
+    static constexpr int maxBins = 1025;
+    int count = 0;
+    std::array<float, maxBins> values{};
+};
+
+class AudioEngine : private juce::Timer, private juce::ChangeListener
+{
+public:
+    static constexpr int maxChunk = 16384;
+    static constexpr double cableMarginMs = 3.0;
+    static constexpr double monitorMarginMs = 2.0;
+
+    AudioEngine();
+    ~AudioEngine() override;
+
+    // Devices.
+    juce::StringArray getAvailableDeviceTypes();
+    juce::String getDeviceType() const { return deviceType; }
+    void setDeviceType(const juce::String& name);
+    juce::StringArray getInputDeviceNames();
+    juce::StringArray getOutputDeviceNames();
+    juce::String setInputDevice(const juce::String& name);
+    juce::String setCableDevice(const juce::String& name);
+    juce::String setMonitorDevice(const juce::String& name);
+    void setAudioSettings(double sampleRate, int bufferSize);
+    juce::String findCableDevice();
+    static bool isCableName(const juce::String& name);
+    static bool looksLikeSpeaker(const juce::String& name);
+
+    // Routing flags, effective on the next audio block.
+    void setCableRouting(bool on) { cableRouting.store(on); }
+    void setMonitoring(bool on) { monitoring.store(on); }
+    void setMonitorProcessed(bool processed) { monitorProcessed.store(processed); }
+    void setMonitorVolume(float gain) { monitorVolume.store(gain); }
+
+    // Parameters and the learnt noise spectrum for the live chain.
+    void setParams(const ChainParams& params);
+    void setNoiseProfile(const float* values, int count);
+
+    EngineStatus getStatus();
+    ChainMeters& meters() { return chain->meters(); }
+    void getHistory(bool processed, float* out) const { history->read(processed, out); }
+
+    // Drives the chain from the synthetic demo voice for the screenshots (no device open).
+    void runDemoFeed(double seconds);
+
+    std::function<void()> onDevicesChanged;
+
+    // The device callbacks (the tests drive them directly as the demo feed does).
+    juce::AudioIODeviceCallback& inputCallbackForTests() { return inputCallback; }
+    juce::AudioIODeviceCallback& cableCallbackForTests() { return cableCallback; }
+    juce::AudioIODeviceCallback& monitorCallbackForTests() { return monitorCallback; }
+    void watchdogTickForTests() { timerCallback(); }
+
+private:
+    struct InputCallback : juce::AudioIODeviceCallback
+    {
+        explicit InputCallback(AudioEngine& e) : engine(e) {}
+        void audioDeviceIOCallbackWithContext(const float* const* in, int numIn, float* const* out, int numOut, int n,
+                                              const juce::AudioIODeviceCallbackContext&) override
+        {
+            engine.processInput(in, numIn, out, numOut, n);
+        }
+        void audioDeviceAboutToStart(juce::AudioIODevice* device) override { engine.inputStarted(device); }
+        void audioDeviceStopped() override { engine.inputActive.store(false); }
+        void audioDeviceError(const juce::String& message) override { engine.inputError(message); }
+        AudioEngine& engine;
+    };
+
+    struct OutputCallback : juce::AudioIODeviceCallback
+    {
+        OutputCallback(AudioEngine& e, bool monitor) : engine(e), isMonitor(monitor) {}
+        void audioDeviceIOCallbackWithContext(const float* const*, int, float* const* out, int numOut, int n,
+                                              const juce::AudioIODeviceCallbackContext&) override
+        {
+            if (isMonitor)
+                engine.processMonitor(out, numOut, n);
+            else
+                engine.processCable(out, numOut, n);
+        }
+        void audioDeviceAboutToStart(juce::AudioIODevice* device) override { engine.outputStarted(device, isMonitor); }
+        void audioDeviceStopped() override {}
+        AudioEngine& engine;
+        bool isMonitor;
+    };
+
+    // Audio threads.
+    void processInput(const float* const* in, int numIn, float* const* out, int numOut, int n);
+    void processCable(float* const* out, int numOut, int n);
+    void processMonitor(float* const* out, int numOut, int n);
+    void inputStarted(juce::AudioIODevice* device);
+    void outputStarted(juce::AudioIODevice* device, bool isMonitor);
+    void inputError(const juce::String& message);
+    void startChain(double rate, int blockSize);
+
+    // Message thread.
+    juce::String openDevice(juce::AudioDeviceManager& manager, const juce::String& name, bool isInput,
+                            juce::AudioIODeviceCallback& callback);
+    juce::String tryOpen(juce::AudioDeviceManager& manager, const juce::String& type, const juce::String& name,
+                         bool isInput);
+    juce::StringArray deviceNames(bool inputs);
+    void timerCallback() override;
+    void changeListenerCallback(juce::ChangeBroadcaster* source) override;
+    void reopenAll();
+    void devicesChanged();
+    static bool isRunning(juce::AudioDeviceManager& manager, const juce::String& name);
+
+    juce::AudioDeviceManager inputManager, cableManager, monitorManager;
+    InputCallback inputCallback{*this};
+    OutputCallback cableCallback{*this, false};
+    OutputCallback monitorCallback{*this, true};
+
+    juce::String deviceType;
+    juce::String inputDeviceName, cableDeviceName, monitorDeviceName;
+    double sampleRate = 48000.0;
+    int bufferSize = 256;
+    EngineStatus status;
+    juce::String inputOpenMessage, cableOpenMessage;
+
+    std::atomic<bool> inputActive{false};
+    std::atomic<bool> inputFault{false};
+    std::atomic<bool> cableMatches{false};
+    std::atomic<bool> monitorMatches{false};
+    std::atomic<double> inputRate{0.0};
+    std::atomic<double> cableOutputRate{48000.0};
+    std::atomic<double> monitorOutputRate{48000.0};
+    std::atomic<bool> cableRouting{true};
+    std::atomic<bool> monitoring{false};
+    std::atomic<bool> monitorProcessed{true};
+    std::atomic<float> monitorVolume{0.8f};
+    std::atomic<std::uint64_t> callbackCount{0};
+    std::uint64_t watchdogLastCount = 0;
+    int stallTicks = 0;
+    long inputRetryTicks = 0, cableRetryTicks = 0;
+    std::atomic<int> silentSamples{0};
+
+    std::unique_ptr<VoiceChain> chain;
+    TripleBuffer<ChainParams> paramMailbox{standardParams()};
+    std::unique_ptr<TripleBuffer<NoiseProfile>> noiseMailbox;
+    juce::AudioProcessLoadMeasurer loadMeasurer;
+    std::vector<float> originalScratch, processedScratch, cableScratch, monitorScratch;
+    std::unique_ptr<DeviceBridge> cableBridge, monitorBridge;
+    std::unique_ptr<History> history;
+
+    bool demoMode = false;
+    DemoVoice demoVoice;
+};
+
+}  // namespace vrn
