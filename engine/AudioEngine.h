@@ -15,6 +15,7 @@
 #include "engine/EngineStatus.h"
 #include "engine/History.h"
 #include "engine/TripleBuffer.h"
+#include "platform/PipeWireDeviceType.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -136,7 +137,7 @@ private:
     void devicesChanged();
     static bool isRunning(juce::AudioDeviceManager& manager, const juce::String& name);
 
-    juce::AudioDeviceManager inputManager, cableManager, monitorManager;
+    VaranelDeviceManager inputManager, cableManager, monitorManager;
     InputCallback inputCallback{*this};
     OutputCallback cableCallback{*this, false};
     OutputCallback monitorCallback{*this, true};

@@ -1,0 +1,147 @@
+// varanel-live: the live voice chain without a window. Opens the microphone, the virtual cable
+// and optionally a monitor device, runs the chain and prints the engine's status once per
+// second until Ctrl-C or the given number of seconds.
+//
+//   varanel-live --input NAME --cable NAME [--monitor NAME] [--params FILE.json] [--seconds N]
+
+#include "dsp/ParamJson.h"
+#include "dsp/SmartControls.h"
+#include "engine/AudioEngine.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <optional>
+
+namespace
+{
+
+constexpr int badInput = 2;
+std::atomic<bool> stopRequested{false};
+
+const char* usage = "usage: varanel-live --input NAME --cable NAME [--monitor NAME] [--params FILE.json] [--seconds N]";
+
+int fail(int status, const juce::String& message)
+{
+    std::fprintf(stderr, "varanel-live: %s\n", message.toRawUTF8());
+    return status;
+}
+
+struct Options
+{
+    juce::String input, cable, monitor;
+    std::optional<juce::File> paramsFile;
+    double seconds = 0.0;  // 0: until Ctrl-C
+};
+
+juce::String parseArguments(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String arg = juce::CharPointer_UTF8(argv[i]);
+        if (i + 1 >= argc)
+            return arg.startsWith("--") ? arg + " needs a value" : juce::String(usage);
+        const juce::String value = juce::CharPointer_UTF8(argv[++i]);
+        if (arg == "--input")
+            options.input = value;
+        else if (arg == "--cable")
+            options.cable = value;
+        else if (arg == "--monitor")
+            options.monitor = value;
+        else if (arg == "--params")
+            options.paramsFile = juce::File::getCurrentWorkingDirectory().getChildFile(value);
+        else if (arg == "--seconds")
+        {
+            options.seconds = value.getDoubleValue();
+            if (!value.containsOnly("0123456789.") || options.seconds <= 0.0)
+                return "--seconds must be a positive number, not \"" + value + "\"";
+        }
+        else
+            return "unknown option " + arg + " (" + usage + ")";
+    }
+    if (options.input.isEmpty() || options.cable.isEmpty())
+        return usage;
+    return {};
+}
+
+juce::String describe(bool running, const juce::String& name, double rate, int block = 0)
+{
+    if (!running)
+        return name.isEmpty() ? "off" : name + " (not running)";
+    return name + " " + juce::String(rate, 0) + " Hz" + (block > 0 ? "/" + juce::String(block) : juce::String());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (const auto error = parseArguments(argc, argv, options); error.isNotEmpty())
+        return fail(badInput, error);
+
+    vrn::ChainParams params = vrn::standardParams();
+    if (options.paramsFile)
+    {
+        if (!options.paramsFile->existsAsFile())
+            return fail(badInput, options.paramsFile->getFullPathName() + ": file not found");
+        if (const auto error = vrn::paramsFromJsonText(options.paramsFile->loadFileAsString(), vrn::standardParams(), params);
+            error.isNotEmpty())
+            return fail(badInput, options.paramsFile->getFullPathName() + ": " + error);
+    }
+
+    juce::MessageManager::getInstance();
+    int status = 0;
+    {
+        vrn::AudioEngine engine;
+        const auto inputs = engine.getInputDeviceNames();
+        const auto outputs = engine.getOutputDeviceNames();
+        auto unknown = [](const juce::String& what, const juce::String& name, const juce::StringArray& available) {
+            return "no " + what + " called \"" + name + "\"; available: "
+                   + (available.isEmpty() ? juce::String("none") : "\"" + available.joinIntoString("\", \"") + "\"");
+        };
+        if (!inputs.contains(options.input))
+            return fail(badInput, unknown("input device", options.input, inputs));
+        for (const auto* name : {&options.cable, &options.monitor})
+            if (name->isNotEmpty() && !outputs.contains(*name))
+                return fail(badInput, unknown("output device", *name, outputs));
+        if (options.monitor.isNotEmpty() && options.monitor == options.cable)
+            return fail(badInput, "the monitor device must not be the cable");
+
+        engine.setParams(vrn::applyMacros(params, vrn::macroPositions(params)));
+        engine.setCableRouting(true);
+        engine.setMonitoring(options.monitor.isNotEmpty());
+        std::printf("device type: %s\n", engine.getDeviceType().toRawUTF8());
+        for (const auto& [role, result] : {std::pair{"input", engine.setInputDevice(options.input)},
+                                           std::pair{"cable", engine.setCableDevice(options.cable)},
+                                           std::pair{"monitor", engine.setMonitorDevice(options.monitor)}})
+            if (result.isNotEmpty())
+                std::printf("%s: %s (the watchdog keeps trying)\n", role, result.toRawUTF8());
+
+        std::signal(SIGINT, [](int) { stopRequested.store(true); });
+        std::signal(SIGTERM, [](int) { stopRequested.store(true); });
+        const double started = juce::Time::getMillisecondCounterHiRes();
+        double nextReport = started + 1000.0;
+        while (!stopRequested.load())
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+            const double now = juce::Time::getMillisecondCounterHiRes();
+            if (now >= nextReport)
+            {
+                nextReport += 1000.0;
+                const auto s = engine.getStatus();
+                std::printf("input: %s | cable: %s | monitor: %s | latency %.1f ms (monitor %.1f) | load %.0f %% | dropouts %d | xruns %d%s%s\n",
+                            describe(s.inputRunning, s.inputDeviceName.isNotEmpty() ? s.inputDeviceName : options.input,
+                                     s.inputSampleRate, s.inputBufferSize).toRawUTF8(),
+                            describe(s.cableRunning, s.cableDeviceName, s.cableSampleRate).toRawUTF8(),
+                            describe(s.monitorRunning, s.monitorDeviceName, s.monitorSampleRate).toRawUTF8(),
+                            s.latencyMs, s.monitorLatencyMs, 100.0 * s.cpuLoad, s.dropouts, s.xruns,
+                            s.inputLost ? " | input lost" : "", s.inputSilent ? " | input silent" : "");
+                std::fflush(stdout);
+            }
+            if (options.seconds > 0.0 && now - started >= options.seconds * 1000.0)
+                break;
+        }
+    }
+    juce::MessageManager::deleteInstance();
+    return status;
+}
