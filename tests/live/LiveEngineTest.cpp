@@ -1,0 +1,248 @@
+#include "dsp/Fft.h"
+#include "engine/AudioEngine.h"
+#include "tests/support/LiveStack.h"
+#include "tests/support/Speech.h"
+#include "tools/AudioFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <mutex>
+
+namespace vrn
+{
+namespace
+{
+
+// Collects the engine's log lines.
+class CollectingLogger : public juce::Logger
+{
+public:
+    void logMessage(const juce::String& message) override
+    {
+        const std::lock_guard lock(mutex);
+        lines.add(message);
+    }
+    bool contains(const juce::String& line)
+    {
+        const std::lock_guard lock(mutex);
+        return lines.contains(line);
+    }
+
+private:
+    std::mutex mutex;
+    juce::StringArray lines;
+};
+
+// Runs the message loop (timers, device notifications) for a while.
+void pump(double seconds)
+{
+    const double end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+}
+
+// The lag (0 .. maxLag) at which b best matches a, by cross-correlation through the FFT.
+long bestLag(const std::vector<float>& a, const std::vector<float>& b, long maxLag)
+{
+    const Fft fft(static_cast<int>(a.size() + b.size()));
+    const auto n = static_cast<size_t>(fft.size());
+    std::vector<std::complex<float>> A(n), B(n);
+    std::copy(a.begin(), a.end(), A.begin());
+    std::copy(b.begin(), b.end(), B.begin());
+    fft.perform(A.data(), false);
+    fft.perform(B.data(), false);
+    for (size_t k = 0; k < n; ++k)
+        A[k] = std::conj(A[k]) * B[k];
+    fft.perform(A.data(), true);
+    long best = 0;
+    for (long lag = 0; lag <= maxLag && lag < static_cast<long>(n); ++lag)
+        if (A[static_cast<size_t>(lag)].real() > A[static_cast<size_t>(best)].real())
+            best = lag;
+    return best;
+}
+
+juce::File writeStereoWav(const juce::File& file, const std::vector<float>& mono)
+{
+    juce::AudioBuffer<float> buffer(2, static_cast<int>(mono.size()));
+    for (int c = 0; c < 2; ++c)
+        buffer.copyFrom(c, 0, mono.data(), static_cast<int>(mono.size()));
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(file.createOutputStream().release(), 48000.0, 2, 32, {}, 0));
+    writer->writeFromAudioSampleBuffer(buffer, 0, buffer.getNumSamples());
+    return file;
+}
+
+class LiveEngine : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        juce::MessageManager::getInstance();
+        stack = new test::LiveStack;
+        startError = stack->start();
+    }
+    static void TearDownTestSuite()
+    {
+        delete stack;
+        stack = nullptr;
+        juce::MessageManager::deleteInstance();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_EQ(startError, "");
+        ASSERT_TRUE(stack->createMicrophone());
+        juce::Logger::setCurrentLogger(&logger);
+    }
+    void TearDown() override
+    {
+        juce::Logger::setCurrentLogger(nullptr);
+        stack->removeMicrophone();
+    }
+
+    // An engine on the microphone stand-in and the cable, with the given parameters.
+    std::unique_ptr<AudioEngine> openEngine(const ChainParams& params)
+    {
+        auto engine = std::make_unique<AudioEngine>();
+        EXPECT_EQ(engine->getDeviceType(), "PipeWire");
+        engine->setParams(params);
+        EXPECT_EQ(engine->setInputDevice("Test Mikrofon"), "");
+        EXPECT_EQ(engine->setCableDevice("CABLE Input"), "");
+        pump(1.2);  // the status follows the watchdog's ticks
+        currentEngine = engine.get();
+        return engine;
+    }
+
+    // Plays mono audio into the microphone while recording the cable; returns the recording.
+    std::vector<float> playAndRecordCable(const std::vector<float>& mono)
+    {
+        const auto in = writeStereoWav(stack->folder().getChildFile("in.wav"), mono);
+        const auto out = stack->folder().getChildFile("cable.wav");
+        auto recorder = stack->record("cable-output", out);
+        pump(0.4);
+        auto player = stack->playIntoMicrophone(in);
+        for (int i = 0; i < 500 && !player.finishedWithin(0); ++i)
+            pump(0.02);
+        pump(0.5);
+        recorder.stop(SIGINT);
+        MonoAudio recorded;
+        EXPECT_EQ(readMonoWav(out, recorded), "");
+        return recorded.samples;
+    }
+
+    static inline test::LiveStack* stack = nullptr;
+    AudioEngine* currentEngine = nullptr;
+    static inline juce::String startError;
+    CollectingLogger logger;
+};
+
+ChainParams plainChain()
+{
+    ChainParams p = standardParams();
+    p.noise.level = 0;
+    p.gate.enabled = false;
+    return p;
+}
+
+TEST_F(LiveEngine, ProcessedVoiceArrivesOnTheCableAsRenderedOffline)
+{
+    auto speech = test::spokenSentences(48000.0);
+    ASSERT_FALSE(speech.empty());
+    speech.resize(4 * 48000);
+    const ChainParams params = plainChain();
+    auto engine = openEngine(params);
+    ASSERT_TRUE(engine->getStatus().inputRunning);
+
+    const auto recorded = playAndRecordCable(speech);
+    const auto offline = VoiceChain::renderOffline(params, speech, 48000.0);
+    ASSERT_GT(recorded.size(), offline.size());
+    const long lag = bestLag(offline, recorded, static_cast<long>(recorded.size() - offline.size()));
+
+    // Compared piece by piece, each aligned on its own within 25 ms, so that the bridge's gentle
+    // rate steering and an occasional glitch of the test server's graph (when the player joins;
+    // the bridge then refills, which shifts what follows) do not hide how closely the rest matches.
+    constexpr size_t piece = 12000;
+    std::vector<double> correlations;
+    double energyLive = 0.0, energyOffline = 0.0;
+    for (size_t start = 0; start + piece <= offline.size(); start += piece)
+    {
+        const std::vector<float> expected(offline.begin() + static_cast<long>(start), offline.begin() + static_cast<long>(start + piece));
+        double bestCorrelation = -1.0;
+        for (long shift = -1200; shift <= 1200; shift += 1)
+        {
+            const long from = lag + static_cast<long>(start) + shift;
+            if (from < 0 || from + static_cast<long>(piece) > static_cast<long>(recorded.size()))
+                continue;
+            double cross = 0.0, live2 = 0.0, off2 = 0.0;
+            for (size_t i = 0; i < piece; ++i)
+            {
+                const double live = recorded[static_cast<size_t>(from) + i];
+                cross += live * expected[i];
+                live2 += live * live;
+                off2 += static_cast<double>(expected[i]) * expected[i];
+            }
+            if (off2 < 1e-6)
+                break;  // a quiet piece says nothing
+            const double c = cross / std::sqrt(std::max(live2 * off2, 1e-30));
+            bestCorrelation = std::max(bestCorrelation, c);
+        }
+        if (bestCorrelation > -1.0)
+            correlations.push_back(bestCorrelation);
+    }
+    for (size_t i = 0; i < offline.size(); ++i)
+    {
+        energyLive += static_cast<double>(recorded[static_cast<size_t>(lag) + i]) * recorded[static_cast<size_t>(lag) + i];
+        energyOffline += static_cast<double>(offline[i]) * offline[i];
+    }
+    ASSERT_GE(correlations.size(), 8u);
+    std::vector<double> sorted = correlations;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    const auto good = std::count_if(sorted.begin(), sorted.end(), [](double c) { return c > 0.95; });
+    const double levelDb = 10.0 * std::log10(energyLive / energyOffline);
+    const auto status = engine->getStatus();
+    std::printf("live against offline: median correlation %.4f over %zu pieces (%ld above 0.95), level %+.2f dB, "
+                "dropouts %d, xruns %d\n",
+                median, sorted.size(), static_cast<long>(good), levelDb, status.dropouts, status.xruns);
+    EXPECT_GT(median, 0.98);
+    EXPECT_GE(good, static_cast<long>(sorted.size()) - 2);
+    EXPECT_NEAR(levelDb, 0.0, 1.0);
+}
+
+TEST_F(LiveEngine, LosingTheMicrophoneSilencesTheCableAndItIsReopenedWhenItReturns)
+{
+    auto engine = openEngine(plainChain());
+    ASSERT_TRUE(engine->getStatus().inputRunning);
+
+    ASSERT_TRUE(stack->removeMicrophone());
+    for (int i = 0; i < 26 && !engine->getStatus().inputLost; ++i)
+        pump(0.05);  // within one watchdog tick (1 s) of the stream stopping
+    EXPECT_TRUE(engine->getStatus().inputLost);
+    EXPECT_FALSE(engine->getStatus().inputRunning);
+
+    const auto out = stack->folder().getChildFile("lost.wav");
+    {
+        auto recorder = stack->record("cable-output", out);
+        pump(1.0);
+        recorder.stop(SIGINT);
+    }
+    MonoAudio recorded;
+    ASSERT_EQ(readMonoWav(out, recorded), "");
+    for (float v : recorded.samples)
+        ASSERT_EQ(v, 0.0f);
+
+    ASSERT_TRUE(stack->createMicrophone());
+    const juce::String reopened = "Mikrofon wieder verfügbar – verbinde neu: Test Mikrofon";
+    for (int i = 0; i < 46 && !logger.contains(reopened); ++i)
+        pump(0.05);  // reopened within two ticks
+    EXPECT_TRUE(logger.contains(reopened));
+    pump(1.1);  // the status follows at the next tick
+    EXPECT_TRUE(engine->getStatus().inputRunning);
+    EXPECT_FALSE(engine->getStatus().inputLost);
+}
+
+}  // namespace
+}  // namespace vrn
