@@ -212,6 +212,47 @@ TEST_F(LiveEngine, ProcessedVoiceArrivesOnTheCableAsRenderedOffline)
     EXPECT_NEAR(levelDb, 0.0, 1.0);
 }
 
+TEST_F(LiveEngine, MeasuredMicrophoneToCableDelayMatchesTheReportedLatency)
+{
+    auto engine = openEngine(plainChain());
+    ASSERT_TRUE(stack->createProbe());
+
+    std::vector<float> clicks(static_cast<size_t>(2.5 * 48000), 0.0f);
+    for (int burst = 0; burst < 4; ++burst)
+        for (int i = 0; i < 240; ++i)
+            clicks[static_cast<size_t>(12000 + burst * 24000 + i)] = 0.5f * std::sin(2.0f * 3.14159265f * 1000.0f * i / 48000.0f);
+    const auto in = writeStereoWav(stack->folder().getChildFile("clicks.wav"), clicks);
+    const auto out = stack->folder().getChildFile("probe.wav");
+    auto recorder = stack->recordSink("test-probe", out);
+    pump(0.4);
+    auto player = stack->playIntoMicrophone(in);
+    for (int i = 0; i < 500 && !player.finishedWithin(0); ++i)
+        pump(0.02);
+    pump(0.5);
+    const float reportedMs = engine->getStatus().latencyMs;
+    recorder.stop(SIGINT);
+    stack->removeProbe();
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(out.createInputStream().release(), true));
+    ASSERT_NE(reader, nullptr);
+    ASSERT_EQ(reader->numChannels, 2u);
+    juce::AudioBuffer<float> both(2, static_cast<int>(reader->lengthInSamples));
+    reader->read(&both, 0, both.getNumSamples(), 0, true, true);
+    const std::vector<float> microphone(both.getReadPointer(0), both.getReadPointer(0) + both.getNumSamples());
+    const std::vector<float> cableOut(both.getReadPointer(1), both.getReadPointer(1) + both.getNumSamples());
+
+    const double measuredMs = bestLag(microphone, cableOut, 9600) / 48.0;
+    const float chainMs = engine->getStatus().processingLatencyMs;
+    std::printf("microphone to cable: measured %.1f ms, reported %.1f ms (chain %.1f ms)\n", measuredMs, reportedMs, chainMs);
+    // The reported figure adds one device block on each side, as drivers that double-buffer
+    // need; PipeWire runs capture, chain and playback in the same graph cycle, so the real delay
+    // is the chain's plus the bridge's, below the report by about those two blocks.
+    EXPECT_GT(measuredMs, chainMs + 1.0);
+    EXPECT_LT(measuredMs, reportedMs);
+    EXPECT_LT(reportedMs - measuredMs, 20.0);
+}
+
 TEST_F(LiveEngine, LosingTheMicrophoneSilencesTheCableAndItIsReopenedWhenItReturns)
 {
     auto engine = openEngine(plainChain());

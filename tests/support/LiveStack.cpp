@@ -153,18 +153,40 @@ juce::String LiveStack::nodeId(const juce::String& nodeName)
     return {};
 }
 
-bool LiveStack::createMicrophone()
+bool LiveStack::createNode(const juce::String& properties, const juce::String& nodeName)
 {
-    runCommand({"pw-cli", "create-node", "adapter",
-                "{ factory.name=support.null-audio-sink node.name=test-microphone node.description=\"Test Mikrofon\" "
-                "media.class=Audio/Source/Virtual audio.position=[FL FR] object.linger=true }"});
+    runCommand({"pw-cli", "create-node", "adapter", properties});
     for (int i = 0; i < 50; ++i)
     {
-        if (nodeExists("test-microphone"))
+        if (nodeExists(nodeName))
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
+}
+
+bool LiveStack::createMicrophone()
+{
+    return createNode("{ factory.name=support.null-audio-sink node.name=test-microphone node.description=\"Test Mikrofon\" "
+                      "media.class=Audio/Source/Virtual audio.position=[FL FR] object.linger=true }",
+                      "test-microphone");
+}
+
+bool LiveStack::createProbe()
+{
+    if (!createNode("{ factory.name=support.null-audio-sink node.name=test-probe node.description=\"Test Sonde\" "
+                    "media.class=Audio/Sink audio.position=[FL FR] object.linger=true }",
+                    "test-probe"))
+        return false;
+    runCommand({"pw-link", "test-microphone:capture_FL", "test-probe:playback_FL"});
+    runCommand({"pw-link", "cable-output:capture_FL", "test-probe:playback_FR"});
+    return runCommand({"pw-link", "-l"}).contains("test-probe:playback_FR");
+}
+
+void LiveStack::removeProbe()
+{
+    if (const auto id = nodeId("test-probe"); id.isNotEmpty())
+        runCommand({"pw-cli", "destroy", id});
 }
 
 bool LiveStack::removeMicrophone()
@@ -191,6 +213,12 @@ Process LiveStack::playIntoMicrophone(const juce::File& wav)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return player;
+}
+
+Process LiveStack::recordSink(const juce::String& nodeName, const juce::File& wav)
+{
+    return Process({"pw-record", "--target", nodeName.toStdString(), "-P", "{ stream.capture.sink = true }", "--format",
+                    "f32", "--channels", "2", wav.getFullPathName().toStdString()});
 }
 
 Process LiveStack::record(const juce::String& nodeName, const juce::File& wav)

@@ -49,16 +49,25 @@ public:
     bool createMicrophone();
     bool removeMicrophone();
 
+    // A two-channel sink "test-probe" that hears, on its left, what enters the microphone and,
+    // on its right, what comes out of the cable: one recording of it puts both on the server's
+    // own time line.
+    bool createProbe();
+    void removeProbe();
+
     // Plays a WAV file into the microphone stand-in (an unconnected player linked by pw-link).
     Process playIntoMicrophone(const juce::File& wav);
     // Records a source node into a WAV file until stopped.
     Process record(const juce::String& nodeName, const juce::File& wav);
+    // Records what a sink plays (its monitor).
+    Process recordSink(const juce::String& nodeName, const juce::File& wav);
 
     bool nodeExists(const juce::String& nodeName);
     juce::File folder() const { return directory; }
 
 private:
     juce::String nodeId(const juce::String& nodeName);
+    bool createNode(const juce::String& properties, const juce::String& nodeName);
 
     juce::File directory;
     Process dbus, pipewire, wireplumber;
