@@ -36,7 +36,7 @@ juce::String paramsFromJsonText(const juce::String& text, const ChainParams& bas
     juce::var json;
     const auto result = juce::JSON::parse(text, json);
     if (result.failed())
-        return "Die Parameter sind kein gültiges JSON: " + result.getErrorMessage();
+        return juce::String::fromUTF8("Die Parameter sind kein gültiges JSON: ") + result.getErrorMessage();
     return paramsFromJson(json, base, out);
 }
 

@@ -15,8 +15,8 @@ struct SmartControl
 {
     float MacroParams::*position;
     const char* key;      // parameter key of its position
-    const char* label;    // interface text (German; translated when shown)
-    const char* tooltip;
+    const char* label;    // interface text, UTF-8 (German; translated when shown)
+    const char* tooltip;  // UTF-8
 };
 
 inline constexpr int numSmartControls = 8;

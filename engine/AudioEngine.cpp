@@ -7,7 +7,8 @@ namespace vrn
 namespace
 {
 
-const juce::String couldNotOpen = "Gerät konnte nicht geöffnet werden.";
+// Texts with umlauts are UTF-8 in the source: juce::String reads a plain char* as ASCII.
+const juce::String couldNotOpen = juce::String::fromUTF8("Gerät konnte nicht geöffnet werden.");
 
 double clockSeconds()
 {
@@ -156,7 +157,8 @@ juce::String AudioEngine::openDevice(juce::AudioDeviceManager& manager, const ju
     juce::String message = tryOpen(manager, deviceType, name, isInput);
     if (message.isNotEmpty() && deviceType == "PipeWire" && getAvailableDeviceTypes().contains("ALSA"))
     {
-        juce::Logger::writeToLog("PipeWire nicht möglich für " + name + " (" + message + ") – verwende ALSA.");
+        juce::Logger::writeToLog(juce::String::fromUTF8("PipeWire nicht möglich für ") + name + " (" + message
+                                 + juce::String::fromUTF8(") – verwende ALSA."));
         message = tryOpen(manager, "ALSA", name, isInput);
     }
     if (message.isEmpty())
@@ -398,7 +400,7 @@ void AudioEngine::timerCallback()
         status.inputRunning = false;
         if (inputDeviceName.isNotEmpty() && ++inputRetryTicks % 2 == 0 && getInputDeviceNames().contains(inputDeviceName))
         {
-            juce::Logger::writeToLog("Mikrofon wieder verfügbar – verbinde neu: " + inputDeviceName);
+            juce::Logger::writeToLog(juce::String::fromUTF8("Mikrofon wieder verfügbar – verbinde neu: ") + inputDeviceName);
             setInputDevice(inputDeviceName);
         }
     }
@@ -418,7 +420,7 @@ void AudioEngine::timerCallback()
         watchdogLastCount = count;
         if (stallTicks >= 3 || inputFault.load())
         {
-            juce::Logger::writeToLog("Eingang reagiert nicht – Gerät wird neu geöffnet.");
+            juce::Logger::writeToLog(juce::String::fromUTF8("Eingang reagiert nicht – Gerät wird neu geöffnet."));
             stallTicks = 0;
             setInputDevice(inputDeviceName);
         }

@@ -60,8 +60,8 @@ TEST(AudioEngine, RecognisesCableAndSpeakerNames)
     };
     for (const auto& c : cases)
     {
-        EXPECT_EQ(AudioEngine::isCableName(c.name), c.cable) << c.name;
-        EXPECT_EQ(AudioEngine::looksLikeSpeaker(c.name), c.speaker) << c.name;
+        EXPECT_EQ(AudioEngine::isCableName(juce::String::fromUTF8(c.name)), c.cable) << c.name;
+        EXPECT_EQ(AudioEngine::looksLikeSpeaker(juce::String::fromUTF8(c.name)), c.speaker) << c.name;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "dsp/Fft.h"
 #include "engine/AudioEngine.h"
 #include "tests/support/LiveStack.h"
+#include "tests/support/Signals.h"
 #include "tests/support/Speech.h"
 #include "tools/AudioFile.h"
 
@@ -112,7 +113,6 @@ protected:
         EXPECT_EQ(engine->setInputDevice("Test Mikrofon"), "");
         EXPECT_EQ(engine->setCableDevice("CABLE Input"), "");
         pump(1.2);  // the status follows the watchdog's ticks
-        currentEngine = engine.get();
         return engine;
     }
 
@@ -134,7 +134,6 @@ protected:
     }
 
     static inline test::LiveStack* stack = nullptr;
-    AudioEngine* currentEngine = nullptr;
     static inline juce::String startError;
     CollectingLogger logger;
 };
@@ -276,7 +275,7 @@ TEST_F(LiveEngine, LosingTheMicrophoneSilencesTheCableAndItIsReopenedWhenItRetur
         ASSERT_EQ(v, 0.0f);
 
     ASSERT_TRUE(stack->createMicrophone());
-    const juce::String reopened = "Mikrofon wieder verfügbar – verbinde neu: Test Mikrofon";
+    const auto reopened = juce::String::fromUTF8("Mikrofon wieder verfügbar – verbinde neu: Test Mikrofon");
     for (int i = 0; i < 46 && !logger.contains(reopened); ++i)
         pump(0.05);  // reopened within two ticks
     EXPECT_TRUE(logger.contains(reopened));

@@ -19,10 +19,10 @@ std::vector<float> speechAtNativeRate(double& rate)
     if (cached.empty())
     {
         const juce::File wav = juce::File::createTempFile(".wav");
-        const juce::String text =
+        const juce::String text = juce::String::fromUTF8(
             "Guten Tag. Das ist ein kurzer Test der Rauschunterdrückung. Die Stimme soll klar bleiben, "
             "während das Rauschen in den Pausen leiser wird. Danach folgt noch ein zweiter Satz mit Zahlen: "
-            "eins, zwei, drei, vier, fünf.";
+            "eins, zwei, drei, vier, fünf.");
         const juce::String command = "espeak-ng -v de -s 150 -w '" + wav.getFullPathName() + "' '" + text + "' 2>/dev/null";
         if (std::system(command.toRawUTF8()) == 0)
         {
