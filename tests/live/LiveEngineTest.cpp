@@ -284,5 +284,44 @@ TEST_F(LiveEngine, LosingTheMicrophoneSilencesTheCableAndItIsReopenedWhenItRetur
     EXPECT_FALSE(engine->getStatus().inputLost);
 }
 
+TEST_F(LiveEngine, ProcessedAudioNeverMovesToAnotherSinkWhenTheCableGoes)
+{
+    ASSERT_TRUE(stack->createSink("test-cable", "Test Kabel"));
+    auto engine = std::make_unique<AudioEngine>();
+    engine->setParams(plainChain());
+    ASSERT_EQ(engine->setInputDevice("Test Mikrofon"), "");
+    ASSERT_EQ(engine->setCableDevice("Test Kabel"), "");
+    pump(1.2);
+    ASSERT_TRUE(engine->getStatus().cableRunning);
+
+    stack->removeNode("test-cable");
+    pump(1.2);
+    EXPECT_FALSE(engine->getStatus().cableRunning);
+
+    // With the cable gone, a tone on the microphone must not be heard on any other sink.
+    const auto tone = writeStereoWav(stack->folder().getChildFile("tone.wav"), test::sine(300.0, 48000.0, 1.5, 0.3));
+    const juce::File heardOnPhones = stack->folder().getChildFile("phones.wav");
+    const juce::File heardOnCable = stack->folder().getChildFile("cable-sink.wav");
+    {
+        auto phones = stack->recordSink("test-headphones", heardOnPhones);
+        auto cable = stack->recordSink("cable-input", heardOnCable);
+        pump(0.3);
+        auto player = stack->playIntoMicrophone(tone);
+        for (int i = 0; i < 300 && !player.finishedWithin(0); ++i)
+            pump(0.02);
+        pump(0.3);
+        phones.stop(SIGINT);
+        cable.stop(SIGINT);
+    }
+    for (const auto& file : {heardOnPhones, heardOnCable})
+    {
+        MonoAudio heard;
+        ASSERT_EQ(readMonoWav(file, heard), "") << file.getFileName();
+        for (float v : heard.samples)
+            ASSERT_EQ(v, 0.0f) << file.getFileName();
+    }
+    EXPECT_TRUE(engine->getStatus().inputRunning);  // the microphone side carries on
+}
+
 }  // namespace
 }  // namespace vrn

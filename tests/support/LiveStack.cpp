@@ -172,6 +172,19 @@ bool LiveStack::createMicrophone()
                       "test-microphone");
 }
 
+bool LiveStack::createSink(const juce::String& nodeName, const juce::String& description)
+{
+    return createNode("{ factory.name=support.null-audio-sink node.name=" + nodeName + " node.description=\"" + description
+                          + "\" media.class=Audio/Sink audio.position=[FL FR] object.linger=true }",
+                      nodeName);
+}
+
+void LiveStack::removeNode(const juce::String& nodeName)
+{
+    if (const auto id = nodeId(nodeName); id.isNotEmpty())
+        runCommand({"pw-cli", "destroy", id});
+}
+
 bool LiveStack::createProbe()
 {
     if (!createNode("{ factory.name=support.null-audio-sink node.name=test-probe node.description=\"Test Sonde\" "
@@ -185,8 +198,7 @@ bool LiveStack::createProbe()
 
 void LiveStack::removeProbe()
 {
-    if (const auto id = nodeId("test-probe"); id.isNotEmpty())
-        runCommand({"pw-cli", "destroy", id});
+    removeNode("test-probe");
 }
 
 bool LiveStack::removeMicrophone()

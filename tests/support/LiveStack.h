@@ -47,6 +47,9 @@ public:
 
     // The microphone stand-in: a virtual source "Test Mikrofon" that the tests feed.
     bool createMicrophone();
+    // A plain sink with the given node name and description (removed with removeNode).
+    bool createSink(const juce::String& nodeName, const juce::String& description);
+    void removeNode(const juce::String& nodeName);
     bool removeMicrophone();
 
     // A two-channel sink "test-probe" that hears, on its left, what enters the microphone and,
