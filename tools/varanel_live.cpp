@@ -4,9 +4,9 @@
 //
 //   varanel-live --input NAME --cable NAME [--monitor NAME] [--params FILE.json] [--seconds N]
 
-#include "dsp/ParamJson.h"
 #include "dsp/SmartControls.h"
 #include "engine/AudioEngine.h"
+#include "tools/ParamsFile.h"
 
 #include <atomic>
 #include <csignal>
@@ -81,13 +81,8 @@ int main(int argc, char** argv)
 
     vrn::ChainParams params = vrn::standardParams();
     if (options.paramsFile)
-    {
-        if (!options.paramsFile->existsAsFile())
-            return fail(badInput, options.paramsFile->getFullPathName() + ": file not found");
-        if (const auto error = vrn::paramsFromJsonText(options.paramsFile->loadFileAsString(), vrn::standardParams(), params);
-            error.isNotEmpty())
-            return fail(badInput, options.paramsFile->getFullPathName() + ": " + error);
-    }
+        if (const auto error = vrn::loadParamsFile(*options.paramsFile, params); error.isNotEmpty())
+            return fail(badInput, error);
 
     juce::MessageManager::getInstance();
     int status = 0;

@@ -4,9 +4,9 @@
 //
 // Bad input ends with a one-line message on stderr and exit status 2, and writes nothing.
 
-#include "dsp/ParamJson.h"
 #include "dsp/VoiceChain.h"
 #include "tools/AudioFile.h"
+#include "tools/ParamsFile.h"
 
 #include <algorithm>
 #include <chrono>
@@ -129,13 +129,8 @@ int main(int argc, char** argv)
 
     vrn::ChainParams params = vrn::standardParams();
     if (options.paramsFile)
-    {
-        if (!options.paramsFile->existsAsFile())
-            return fail(badInput, options.paramsFile->getFullPathName() + ": file not found");
-        const auto error = vrn::paramsFromJsonText(options.paramsFile->loadFileAsString(), vrn::standardParams(), params);
-        if (error.isNotEmpty())
-            return fail(badInput, options.paramsFile->getFullPathName() + ": " + error);
-    }
+        if (const auto error = vrn::loadParamsFile(*options.paramsFile, params); error.isNotEmpty())
+            return fail(badInput, error);
 
     vrn::MonoAudio audio;
     if (const auto error = vrn::readMonoWav(options.input, audio); error.isNotEmpty())

@@ -116,16 +116,22 @@ protected:
         return engine;
     }
 
+    // Plays mono audio into the microphone and runs the message loop until it has been played.
+    void playIntoMicrophone(const std::vector<float>& mono, const char* fileName)
+    {
+        const auto in = writeStereoWav(stack->folder().getChildFile(fileName), mono);
+        auto player = stack->playIntoMicrophone(in);
+        for (int i = 0; i < 1000 && !player.finishedWithin(0); ++i)
+            pump(0.02);
+    }
+
     // Plays mono audio into the microphone while recording the cable; returns the recording.
     std::vector<float> playAndRecordCable(const std::vector<float>& mono)
     {
-        const auto in = writeStereoWav(stack->folder().getChildFile("in.wav"), mono);
         const auto out = stack->folder().getChildFile("cable.wav");
         auto recorder = stack->record("cable-output", out);
         pump(0.4);
-        auto player = stack->playIntoMicrophone(in);
-        for (int i = 0; i < 500 && !player.finishedWithin(0); ++i)
-            pump(0.02);
+        playIntoMicrophone(mono, "in.wav");
         pump(0.5);
         recorder.stop(SIGINT);
         MonoAudio recorded;
@@ -232,13 +238,10 @@ TEST_F(LiveEngine, MeasuredMicrophoneToCableDelayMatchesTheReportedLatency)
     for (int burst = 0; burst < 4; ++burst)
         for (int i = 0; i < 240; ++i)
             clicks[static_cast<size_t>(12000 + burst * 24000 + i)] = 0.5f * std::sin(2.0f * 3.14159265f * 1000.0f * i / 48000.0f);
-    const auto in = writeStereoWav(stack->folder().getChildFile("clicks.wav"), clicks);
     const auto out = stack->folder().getChildFile("probe.wav");
     auto recorder = stack->recordSink("test-probe", out);
     pump(0.4);
-    auto player = stack->playIntoMicrophone(in);
-    for (int i = 0; i < 500 && !player.finishedWithin(0); ++i)
-        pump(0.02);
+    playIntoMicrophone(clicks, "clicks.wav");
     pump(0.5);
     const float reportedMs = engine->getStatus().latencyMs;
     recorder.stop(SIGINT);
@@ -311,16 +314,13 @@ TEST_F(LiveEngine, ProcessedAudioNeverMovesToAnotherSinkWhenTheCableGoes)
     EXPECT_FALSE(engine->getStatus().cableRunning);
 
     // With the cable gone, a tone on the microphone must not be heard on any other sink.
-    const auto tone = writeStereoWav(stack->folder().getChildFile("tone.wav"), test::sine(300.0, 48000.0, 1.5, 0.3));
     const juce::File heardOnPhones = stack->folder().getChildFile("phones.wav");
     const juce::File heardOnCable = stack->folder().getChildFile("cable-sink.wav");
     {
         auto phones = stack->recordSink("test-headphones", heardOnPhones);
         auto cable = stack->recordSink("cable-input", heardOnCable);
         pump(0.3);
-        auto player = stack->playIntoMicrophone(tone);
-        for (int i = 0; i < 300 && !player.finishedWithin(0); ++i)
-            pump(0.02);
+        playIntoMicrophone(test::sine(300.0, 48000.0, 1.5, 0.3), "tone.wav");
         pump(0.3);
         phones.stop(SIGINT);
         cable.stop(SIGINT);
