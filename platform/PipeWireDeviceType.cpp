@@ -255,7 +255,7 @@ public:
             stream = nullptr;
         }
         opened = false;
-        playing.store(false);
+        disconnected.store(false);
     }
 
     bool isOpen() override { return opened; }
@@ -282,7 +282,9 @@ public:
             previous->audioDeviceStopped();
     }
 
-    bool isPlaying() override { return playing.load() && userCallback.load() != nullptr; }
+    // Started and still connected. A paused or suspended stream counts as playing: it has
+    // stalled, and the engine's watchdog reopens it; one whose node went away has stopped.
+    bool isPlaying() override { return !disconnected.load() && userCallback.load() != nullptr; }
     juce::String getLastError() override { return error; }
     int getCurrentBufferSizeSamples() override { return lastFrames.load() > 0 ? lastFrames.load() : blockSize; }
     double getCurrentSampleRate() override { return rate; }
@@ -314,15 +316,9 @@ private:
         return std::max(0, static_cast<int>(seconds * rate));
     }
 
-    void stateChanged(pw_stream_state state, const char* message)
+    void stateChanged(pw_stream_state state, const char*)
     {
-        playing.store(state == PW_STREAM_STATE_STREAMING);
-        if (state == PW_STREAM_STATE_ERROR || state == PW_STREAM_STATE_UNCONNECTED)
-        {
-            playing.store(false);
-            if (message != nullptr)
-                error = juce::CharPointer_UTF8(message);  // read on the message thread only after close
-        }
+        disconnected.store(state == PW_STREAM_STATE_ERROR || state == PW_STREAM_STATE_UNCONNECTED);
     }
 
     // PipeWire's data thread.
@@ -395,7 +391,7 @@ private:
     std::array<std::vector<float>, streamChannels> channelBuffers;
     std::atomic<juce::AudioIODeviceCallback*> userCallback{nullptr};
     std::atomic<bool> inCallback{false};
-    std::atomic<bool> playing{false};
+    std::atomic<bool> disconnected{false};
     std::atomic<int> lastFrames{0};
     std::atomic<int> xruns{0};
 };

@@ -70,6 +70,7 @@ juce::File writeStereoWav(const juce::File& file, const std::vector<float>& mono
     juce::AudioBuffer<float> buffer(2, static_cast<int>(mono.size()));
     for (int c = 0; c < 2; ++c)
         buffer.copyFrom(c, 0, mono.data(), static_cast<int>(mono.size()));
+    file.deleteFile();  // an output stream would append to an existing file
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(file.createOutputStream().release(), 48000.0, 2, 32, {}, 0));
     writer->writeFromAudioSampleBuffer(buffer, 0, buffer.getNumSamples());
@@ -333,6 +334,30 @@ TEST_F(LiveEngine, ProcessedAudioNeverMovesToAnotherSinkWhenTheCableGoes)
             ASSERT_EQ(v, 0.0f) << file.getFileName();
     }
     EXPECT_TRUE(engine->getStatus().inputRunning);  // the microphone side carries on
+}
+
+TEST_F(LiveEngine, StalledInputIsReopenedAfterThreeSeconds)
+{
+    auto engine = openEngine(plainChain());
+    ASSERT_TRUE(engine->getStatus().inputRunning);
+
+    // The server stops calling our capture stream back while it stays connected.
+    stack->sendNodeCommand("varanel-capture", "Pause");
+    const auto reopening = juce::String::fromUTF8("Eingang reagiert nicht – Gerät wird neu geöffnet.");
+    pump(2.2);
+    EXPECT_FALSE(logger.contains(reopening));  // not before three ticks without callbacks
+    for (int i = 0; i < 50 && !logger.contains(reopening); ++i)
+        pump(0.05);
+    EXPECT_TRUE(logger.contains(reopening));
+    pump(1.2);
+    EXPECT_TRUE(engine->getStatus().inputRunning);
+
+    // And it delivers again: a tone reaches the cable.
+    const auto recorded = playAndRecordCable(test::sine(300.0, 48000.0, 1.0, 0.3));
+    float peak = 0.0f;
+    for (float v : recorded)
+        peak = std::max(peak, std::fabs(v));
+    EXPECT_GT(peak, 0.1f);
 }
 
 }  // namespace

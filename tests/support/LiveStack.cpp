@@ -165,6 +165,12 @@ bool LiveStack::createNode(const juce::String& properties, const juce::String& n
     return false;
 }
 
+void LiveStack::sendNodeCommand(const juce::String& nodeName, const juce::String& command)
+{
+    if (const auto id = nodeId(nodeName); id.isNotEmpty())
+        runCommand({"pw-cli", "send-command", id, "Spa:Pod:Object:Command:Node:" + command, "{}"});
+}
+
 bool LiveStack::createMicrophone()
 {
     return createNode("{ factory.name=support.null-audio-sink node.name=test-microphone node.description=\"Test Mikrofon\" "

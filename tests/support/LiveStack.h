@@ -66,6 +66,8 @@ public:
     Process recordSink(const juce::String& nodeName, const juce::File& wav);
 
     bool nodeExists(const juce::String& nodeName);
+    // Sends a node command ("Pause", "Suspend") to a node.
+    void sendNodeCommand(const juce::String& nodeName, const juce::String& command);
     juce::File folder() const { return directory; }
 
 private:
