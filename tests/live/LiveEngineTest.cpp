@@ -360,5 +360,70 @@ TEST_F(LiveEngine, StalledInputIsReopenedAfterThreeSeconds)
     EXPECT_GT(peak, 0.1f);
 }
 
+// True when the signal, from where it first becomes loud, stays loud in every 10 ms window
+// for the given time (no gap, no dropout).
+bool continuousFor(const std::vector<float>& x, double rate, double seconds)
+{
+    size_t start = 0;
+    while (start < x.size() && std::fabs(x[start]) < 0.05f)
+        ++start;
+    start += static_cast<size_t>(0.2 * rate);  // past the onset
+    const auto window = static_cast<size_t>(0.01 * rate);
+    const auto end = start + static_cast<size_t>(seconds * rate);
+    if (end > x.size())
+        return false;
+    for (size_t from = start; from + window <= end; from += window)
+    {
+        double energy = 0.0;
+        for (size_t i = from; i < from + window; ++i)
+            energy += static_cast<double>(x[i]) * x[i];
+        if (std::sqrt(energy / static_cast<double>(window)) < 0.05)
+            return false;
+    }
+    return true;
+}
+
+TEST_F(LiveEngine, CableAndHeadphonesStayContinuousAtEveryRate)
+{
+    // The server converts each stream to the rate it asks for, so the three devices run at the
+    // engine's rate; the bridges' conversion between different rates has its own tests.
+    const auto headphones = juce::String::fromUTF8("Test Kopfhörer");
+    for (const double rate : {44100.0, 48000.0, 96000.0})
+    {
+        SCOPED_TRACE(std::to_string(static_cast<int>(rate)) + " Hz");
+        auto engine = std::make_unique<AudioEngine>();
+        engine->setParams(plainChain());
+        engine->setMonitoring(true);
+        engine->setAudioSettings(rate, 256);
+        ASSERT_EQ(engine->setInputDevice("Test Mikrofon"), "");
+        ASSERT_EQ(engine->setCableDevice("CABLE Input"), "");
+        ASSERT_EQ(engine->setMonitorDevice(headphones), "");
+        pump(1.2);
+        const auto status = engine->getStatus();
+        EXPECT_EQ(status.inputSampleRate, rate);
+        EXPECT_EQ(status.cableSampleRate, rate);
+        EXPECT_EQ(status.monitorSampleRate, rate);
+
+        const auto cableFile = stack->folder().getChildFile("cable-rate.wav");
+        const auto phonesFile = stack->folder().getChildFile("phones-rate.wav");
+        {
+            auto cable = stack->record("cable-output", cableFile);
+            auto phones = stack->recordSink("test-headphones", phonesFile);
+            pump(0.4);
+            playIntoMicrophone(test::sine(300.0, 48000.0, 3.0, 0.3), "tone-rate.wav");
+            pump(0.3);
+            cable.stop(SIGINT);
+            phones.stop(SIGINT);
+        }
+        MonoAudio cableOut, phonesOut;
+        ASSERT_EQ(readMonoWav(cableFile, cableOut), "");
+        ASSERT_EQ(readMonoWav(phonesFile, phonesOut), "");
+        EXPECT_TRUE(continuousFor(cableOut.samples, cableOut.sampleRate, 2.3)) << "cable";
+        EXPECT_TRUE(continuousFor(phonesOut.samples, phonesOut.sampleRate, 2.3)) << "headphones";
+        std::printf("%.0f Hz: dropouts %d, latency %.1f ms, monitor latency %.1f ms\n", rate,
+                    engine->getStatus().dropouts, engine->getStatus().latencyMs, engine->getStatus().monitorLatencyMs);
+    }
+}
+
 }  // namespace
 }  // namespace vrn
