@@ -4,6 +4,7 @@
 #include <spa/param/audio/format-utils.h>
 
 #include <atomic>
+#include <list>
 #include <mutex>
 #include <vector>
 
@@ -19,6 +20,7 @@ struct AudioNode
     juce::String name;         // node.name, which streams target
     juce::String description;  // node.description, which the user sees
     bool isSource;
+    double rate = 0.0;         // the node's own audio.rate when it has a fixed one
 };
 
 class PipeWireConnection
@@ -73,6 +75,11 @@ public:
     {
         if (loop != nullptr)
             pw_thread_loop_stop(loop);
+        for (auto& watch : watches)
+        {
+            spa_hook_remove(&watch.listener);
+            pw_proxy_destroy(watch.proxy);
+        }
         if (registry != nullptr)
         {
             spa_hook_remove(&registryListener);
@@ -134,12 +141,50 @@ private:
         const char* description = spa_dict_lookup(props, PW_KEY_NODE_DESCRIPTION);
         nodes.push_back({id, juce::CharPointer_UTF8(name),
                          juce::CharPointer_UTF8(description != nullptr ? description : name), source});
+
+        // The node's full properties (with a fixed audio.rate, if any) come with its info.
+        auto* proxy = static_cast<pw_proxy*>(pw_registry_bind(registry, id, PW_TYPE_INTERFACE_Node, PW_VERSION_NODE, 0));
+        if (proxy == nullptr)
+            return;
+        auto& watch = watches.emplace_back();
+        watch.owner = this;
+        watch.id = id;
+        watch.proxy = proxy;
+        static const pw_node_events nodeEvents = {
+            .version = PW_VERSION_NODE_EVENTS,
+            .info = [](void* self, const pw_node_info* info) {
+                auto* w = static_cast<NodeWatch*>(self);
+                const char* rate = info->props != nullptr ? spa_dict_lookup(info->props, "audio.rate") : nullptr;
+                if (rate != nullptr)
+                    for (auto& node : w->owner->nodes)
+                        if (node.id == w->id)
+                            node.rate = juce::String(rate).getDoubleValue();
+            },
+        };
+        pw_node_add_listener(reinterpret_cast<pw_node*>(proxy), &watch.listener, &nodeEvents, &watch);
     }
 
     void removed(uint32_t id)
     {
         std::erase_if(nodes, [id](const AudioNode& n) { return n.id == id; });
+        for (auto it = watches.begin(); it != watches.end(); ++it)
+            if (it->id == id)
+            {
+                spa_hook_remove(&it->listener);
+                pw_proxy_destroy(it->proxy);
+                watches.erase(it);
+                break;
+            }
     }
+
+    struct NodeWatch
+    {
+        PipeWireConnection* owner = nullptr;
+        uint32_t id = 0;
+        pw_proxy* proxy = nullptr;
+        spa_hook listener{};
+    };
+    std::list<NodeWatch> watches;  // stable addresses for the listeners
 
     pw_thread_loop* loop = nullptr;
     pw_context* context = nullptr;
@@ -164,9 +209,9 @@ class PipeWireDevice : public juce::AudioIODevice
 {
 public:
     PipeWireDevice(std::shared_ptr<PipeWireConnection> c, const juce::String& description, const juce::String& node,
-                   bool capture)
+                   bool capture, double fixedRate)
         : juce::AudioIODevice(description, PipeWireDeviceType::typeName), connection(std::move(c)), nodeName(node),
-          isCapture(capture)
+          isCapture(capture), nodeRate(fixedRate)
     {
         for (auto& channel : channelBuffers)
             channel.assign(maxFrames, 0.0f);
@@ -176,7 +221,12 @@ public:
 
     juce::StringArray getOutputChannelNames() override { return isCapture ? juce::StringArray() : juce::StringArray{"Left", "Right"}; }
     juce::StringArray getInputChannelNames() override { return isCapture ? juce::StringArray{"Left", "Right"} : juce::StringArray(); }
-    juce::Array<double> getAvailableSampleRates() override { return {44100.0, 48000.0, 88200.0, 96000.0}; }
+    juce::Array<double> getAvailableSampleRates() override
+    {
+        if (nodeRate > 0.0)
+            return {nodeRate};
+        return {44100.0, 48000.0, 88200.0, 96000.0};
+    }
     juce::Array<int> getAvailableBufferSizes() override { return {64, 128, 256, 480, 512, 1024, 2048}; }
     int getDefaultBufferSize() override { return 256; }
 
@@ -185,7 +235,9 @@ public:
     {
         close();
         error = {};
-        rate = sampleRate > 0.0 ? sampleRate : 48000.0;
+        // A node with a fixed rate runs at it, as hardware does; otherwise the server converts to
+        // the rate asked for.
+        rate = nodeRate > 0.0 ? nodeRate : (sampleRate > 0.0 ? sampleRate : 48000.0);
         blockSize = bufferSizeSamples > 0 ? std::min(bufferSizeSamples, maxFrames) : getDefaultBufferSize();
         activeChannels = isCapture ? inputChannels : outputChannels;
         activeChannels.setRange(streamChannels, activeChannels.getHighestBit() + 1, false);
@@ -381,6 +433,7 @@ private:
     std::shared_ptr<PipeWireConnection> connection;
     juce::String nodeName;
     bool isCapture;
+    double nodeRate;
     pw_stream* stream = nullptr;
     spa_hook streamListener{};
     bool opened = false;
@@ -414,7 +467,8 @@ bool PipeWireDeviceType::isConnected() const
 
 void PipeWireDeviceType::scanForDevices()
 {
-    connection->roundTrip();
+    connection->roundTrip();  // the nodes
+    connection->roundTrip();  // their details
     inputNames.clear();
     outputNames.clear();
     for (const auto& node : connection->audioNodes())
@@ -445,7 +499,7 @@ juce::AudioIODevice* PipeWireDeviceType::createDevice(const juce::String& output
         return nullptr;
     for (const auto& node : connection->audioNodes())
         if (node.isSource == capture && node.description == wanted)
-            return new PipeWireDevice(connection, node.description, node.name, capture);
+            return new PipeWireDevice(connection, node.description, node.name, capture, node.rate);
     return nullptr;
 }
 

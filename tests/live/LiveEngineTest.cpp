@@ -425,5 +425,54 @@ TEST_F(LiveEngine, CableAndHeadphonesStayContinuousAtEveryRate)
     }
 }
 
+TEST_F(LiveEngine, DevicesAtDifferentRatesKeepBothOutputsContinuous)
+{
+    struct Case
+    {
+        int microphone, headphones;
+    };
+    // Nodes with their own rates, as hardware has; the cable runs at the server's 48 kHz.
+    for (const Case c : {Case{44100, 96000}, Case{96000, 44100}})
+    {
+        SCOPED_TRACE("microphone " + std::to_string(c.microphone) + " Hz, headphones " + std::to_string(c.headphones) + " Hz");
+        stack->removeMicrophone();
+        ASSERT_TRUE(stack->createMicrophone(c.microphone));
+        ASSERT_TRUE(stack->createSink("test-phones-rate", "Test Phones", c.headphones));
+
+        auto engine = std::make_unique<AudioEngine>();
+        engine->setParams(plainChain());
+        engine->setMonitoring(true);
+        ASSERT_EQ(engine->setInputDevice("Test Mikrofon"), "");
+        ASSERT_EQ(engine->setCableDevice("CABLE Input"), "");
+        ASSERT_EQ(engine->setMonitorDevice("Test Phones"), "");
+        pump(1.2);
+        const auto status = engine->getStatus();
+        EXPECT_EQ(status.inputSampleRate, c.microphone);
+        EXPECT_EQ(status.monitorSampleRate, c.headphones);
+
+        const auto cableFile = stack->folder().getChildFile("cable-mixed.wav");
+        const auto phonesFile = stack->folder().getChildFile("phones-mixed.wav");
+        {
+            auto cable = stack->record("cable-output", cableFile);
+            auto phones = stack->recordSink("test-phones-rate", phonesFile);
+            pump(0.4);
+            playIntoMicrophone(test::sine(300.0, 48000.0, 3.0, 0.3), "tone-mixed.wav");
+            pump(0.3);
+            cable.stop(SIGINT);
+            phones.stop(SIGINT);
+        }
+        MonoAudio cableOut, phonesOut;
+        ASSERT_EQ(readMonoWav(cableFile, cableOut), "");
+        ASSERT_EQ(readMonoWav(phonesFile, phonesOut), "");
+        EXPECT_TRUE(continuousFor(cableOut.samples, cableOut.sampleRate, 2.3)) << "cable";
+        EXPECT_TRUE(continuousFor(phonesOut.samples, phonesOut.sampleRate, 2.3)) << "headphones";
+        // The tone keeps its pitch through both bridges' rate conversion.
+        EXPECT_GT(test::amplitudeAt(cableOut.samples, 300.0, cableOut.sampleRate, cableOut.samples.size() / 3), 0.1);
+        std::printf("microphone %d Hz, headphones %d Hz: dropouts %d\n", c.microphone, c.headphones, engine->getStatus().dropouts);
+        engine.reset();
+        stack->removeNode("test-phones-rate");
+    }
+}
+
 }  // namespace
 }  // namespace vrn

@@ -73,6 +73,14 @@ void Process::stop(int signal, int graceMs)
     pid = -1;
 }
 
+namespace
+{
+juce::String rateProperty(int rate)
+{
+    return rate > 0 ? " audio.rate=" + juce::String(rate) : juce::String();
+}
+}  // namespace
+
 juce::String runCommand(const juce::StringArray& arguments, int timeoutMs)
 {
     juce::ChildProcess child;
@@ -171,17 +179,17 @@ void LiveStack::sendNodeCommand(const juce::String& nodeName, const juce::String
         runCommand({"pw-cli", "send-command", id, "Spa:Pod:Object:Command:Node:" + command, "{}"});
 }
 
-bool LiveStack::createMicrophone()
+bool LiveStack::createMicrophone(int rate)
 {
     return createNode("{ factory.name=support.null-audio-sink node.name=test-microphone node.description=\"Test Mikrofon\" "
-                      "media.class=Audio/Source/Virtual audio.position=[FL FR] object.linger=true }",
+                      "media.class=Audio/Source/Virtual audio.position=[FL FR] object.linger=true" + rateProperty(rate) + " }",
                       "test-microphone");
 }
 
-bool LiveStack::createSink(const juce::String& nodeName, const juce::String& description)
+bool LiveStack::createSink(const juce::String& nodeName, const juce::String& description, int rate)
 {
     return createNode("{ factory.name=support.null-audio-sink node.name=" + nodeName + " node.description=\"" + description
-                          + "\" media.class=Audio/Sink audio.position=[FL FR] object.linger=true }",
+                          + "\" media.class=Audio/Sink audio.position=[FL FR] object.linger=true" + rateProperty(rate) + " }",
                       nodeName);
 }
 

@@ -46,9 +46,10 @@ public:
     void stop();
 
     // The microphone stand-in: a virtual source "Test Mikrofon" that the tests feed.
-    bool createMicrophone();
+    // With a rate, the node runs at that rate (as a hardware device would).
+    bool createMicrophone(int rate = 0);
     // A plain sink with the given node name and description (removed with removeNode).
-    bool createSink(const juce::String& nodeName, const juce::String& description);
+    bool createSink(const juce::String& nodeName, const juce::String& description, int rate = 0);
     void removeNode(const juce::String& nodeName);
     bool removeMicrophone();
 
