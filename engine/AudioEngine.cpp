@@ -335,7 +335,7 @@ void AudioEngine::processInput(const float* const* in, int numIn, float* const* 
         }
 
         const bool silent = std::all_of(original, original + length, [](float v) { return v == 0.0f; });
-        silentSamples.store(silent ? std::min(silentSamples.load() + length, std::numeric_limits<int>::max() - maxChunk) : 0);
+        silentSamples.store(silent ? silentSamples.load() + length : 0);
 
         std::copy(original, original + length, processed);
         chain->process(processed, length);
@@ -471,7 +471,7 @@ EngineStatus AudioEngine::getStatus()
     s.cableInstalled = demoMode || findCableDevice().isNotEmpty();
     s.cpuLoad = static_cast<float>(std::clamp(loadMeasurer.getLoadAsProportion(), 0.0, 1.0));
     s.dropouts = cableBridge->underruns() + monitorBridge->underruns();
-    s.inputSilent = s.inputRunning && s.inputSampleRate > 0.0 && silentSamples.load() > s.inputSampleRate * 10.0;
+    s.inputSilent = s.inputRunning && s.inputSampleRate > 0.0 && static_cast<double>(silentSamples.load()) > s.inputSampleRate * 10.0;
 
     const double rate = s.inputSampleRate > 0.0 ? s.inputSampleRate : 48000.0;
     double inputPart = 0.0;
@@ -504,6 +504,9 @@ void AudioEngine::runDemoFeed(double seconds)
     constexpr int block = 480;
     if (!demoMode)
     {
+        // The demo calls the input callback on this thread: a real input must not run it too.
+        inputManager.removeAudioCallback(&inputCallback);
+        inputManager.closeAudioDevice();
         demoMode = true;
         status.inputRunning = true;
         status.inputDeviceName = "USB-Mikrofon (Demo)";

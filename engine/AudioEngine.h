@@ -164,7 +164,7 @@ private:
     std::uint64_t watchdogLastCount = 0;
     int stallTicks = 0;
     long inputRetryTicks = 0, cableRetryTicks = 0;
-    std::atomic<int> silentSamples{0};
+    std::atomic<std::int64_t> silentSamples{0};  // 64 bits: an int would overflow after 12 hours
 
     std::unique_ptr<VoiceChain> chain;
     TripleBuffer<ChainParams> paramMailbox{standardParams()};

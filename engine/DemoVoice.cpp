@@ -33,10 +33,13 @@ void DemoVoice::render(float* out, int n)
         if (std::fmod(t, 2.6) >= 2.1)
             envelope = 0.0;  // the pause between phrases
 
+        // The pitch glides around 135 Hz. The phase is accumulated: sin(2 pi k f0(t) t) with a
+        // moving f0 would drift hundreds of hertz away within seconds.
         const double f0 = 135.0 + 12.0 * std::sin(twoPi * 0.6 * t);
         double voice = 0.0;
         for (int k = 1; k <= 28; ++k)
-            voice += formantWeight(k * f0) / k * std::sin(twoPi * k * f0 * t + k);
+            voice += formantWeight(k * f0) / k * std::sin(k * phase + k);
+        phase = std::fmod(phase + twoPi * f0 / sampleRate, twoPi);
 
         // 48-bit linear congruential generator.
         noiseState = (noiseState * 0x5DEECE66DULL + 11) & ((1ULL << 48) - 1);

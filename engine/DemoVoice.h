@@ -23,6 +23,7 @@ public:
 
 private:
     double clock = 0.0;  // running sample counter
+    double phase = 0.0;  // the fundamental's accumulated phase; harmonic k runs at k times it
     std::uint64_t noiseState = 1234;
 };
 

@@ -48,6 +48,12 @@ void DeviceBridge::read(float* out, int n, double now)
     double fill = static_cast<double>(w - r) - readFraction;
     // One output block in source samples, one producer block and the margin.
     const double required = ratio * n + targetFillSamples.load(std::memory_order_relaxed) + producerBlock;
+    if (required > static_cast<double>(capacity))
+    {
+        // Such a block could never be buffered: silence instead of waiting for ever.
+        std::fill(out, out + n, 0.0f);
+        return;
+    }
 
     if (resetRequested.exchange(false, std::memory_order_acq_rel) || fill > 4.0 * required + 4096.0)
     {
@@ -82,6 +88,7 @@ void DeviceBridge::read(float* out, int n, double now)
 
     for (int i = 0; i < n; ++i)
     {
+        // r never passes w (see the advance below), so the difference is a true count.
         if (static_cast<double>(w - r) - readFraction < 3.0)
         {
             std::fill(out + i, out + n, 0.0f);
@@ -104,6 +111,13 @@ void DeviceBridge::read(float* out, int n, double now)
         const double whole = std::floor(p);
         readFraction = p - whole;
         r += static_cast<std::uint64_t>(whole);
+        if (r > w)
+        {
+            // A step of several source samples (say 192 kHz into 44.1 kHz) may jump past what
+            // has been written: stop at the write position, and the next sample underruns.
+            r = w;
+            readFraction = 0.0;
+        }
     }
 
     readPosition.store(r, std::memory_order_relaxed);

@@ -161,6 +161,56 @@ TEST(DeviceBridge, RateConversionStepsByTheNominalRatioWithinOnePercent)
     }
 }
 
+TEST(DeviceBridge, LargeStepsNeverReadPastTheWritePosition)
+{
+    // 192 kHz into 44.1 kHz: more than four source samples per output sample, with a producer
+    // that keeps stalling. A read allowed past the write position would go on past the end
+    // without an underrun and then, once the ring re-centres, play the last samples again.
+    // The samples are numbered, so any repetition shows as the output going backwards.
+    std::mt19937 random(23);
+    for (int round = 0; round < 40; ++round)
+    {
+        SCOPED_TRACE("round " + std::to_string(round));
+        auto bridge = std::make_unique<DeviceBridge>();
+        bridge->configure(192000, 44100, 3);
+        size_t written = 1;
+        float highest = 0.0f;
+        for (int step = 0; step < 3000; ++step)
+        {
+            const bool stalled = (step / 200) % 2 == 1;
+            if (!stalled && random() % 3 != 0)
+            {
+                const int n = 16 + static_cast<int>(random() % 48);
+                bridge->write(ramp(written, n).data(), n, 0.0);
+                written += static_cast<size_t>(n);
+            }
+            for (float v : readBlock(*bridge, 1 + static_cast<int>(random() % 16), 0.0))
+            {
+                if (v == 0.0f)
+                    continue;  // silence while the ring is dry
+                ASSERT_GE(v, highest - 8.0f) << "step " << step;
+                highest = std::max(highest, v);
+            }
+        }
+        EXPECT_GE(bridge->underruns(), 7);  // the ring runs dry in every stall
+    }
+}
+
+TEST(DeviceBridge, ABlockThatCanNeverFitPlaysSilenceInsteadOfWaiting)
+{
+    auto bridge = std::make_unique<DeviceBridge>();
+    bridge->configure(192000, 44100, 3);
+    for (int i = 0; i < 4; ++i)
+        bridge->write(ramp(static_cast<size_t>(i) * 16000, 16000).data(), 16000, 0.0);
+    // 16,384 output samples need about 71,000 source samples, more than the ring holds.
+    EXPECT_TRUE(allZero(readBlock(*bridge, 16384, 0.0)));
+    EXPECT_EQ(bridge->underruns(), 0);
+    bridge->write(ramp(64000, 64).data(), 64, 0.0);
+    readBlock(*bridge, 64, 0.0);  // re-centres, then waits for a little more
+    bridge->write(ramp(64064, 64).data(), 64, 0.0);
+    EXPECT_GT(readBlock(*bridge, 64, 0.0)[63], 0.0f);  // ordinary blocks still play
+}
+
 TEST(DeviceBridge, ZeroTargetRateIsTreatedAsOneHertz)
 {
     auto bridge = std::make_unique<DeviceBridge>();

@@ -59,6 +59,32 @@ TEST(DemoVoice, VoiceContinuesAcrossRunsWhileTheNoiseRestarts)
     EXPECT_TRUE(differs);
 }
 
+TEST(DemoVoice, PitchStaysAroundOneHundredThirtyFiveHertz)
+{
+    // Twenty seconds in, the fundamental is still within 123 .. 147 Hz (a phase computed from
+    // the moving pitch times the time would have drifted hundreds of hertz away by now).
+    DemoVoice voice;
+    voice.start();
+    std::vector<float> x(static_cast<size_t>(22 * 48000));
+    voice.render(x.data(), static_cast<int>(x.size()));
+    const std::vector<float> tail(x.end() - 48000 * 2, x.end());
+    auto strength = [&](double low, double high) {
+        double best = 0.0;
+        for (double f = low; f <= high; f += 1.0)
+        {
+            double s = 0.0, c = 0.0;
+            for (size_t i = 0; i < tail.size(); ++i)
+            {
+                s += tail[i] * std::sin(2.0 * 3.141592653589793 * f * static_cast<double>(i) / 48000.0);
+                c += tail[i] * std::cos(2.0 * 3.141592653589793 * f * static_cast<double>(i) / 48000.0);
+            }
+            best = std::max(best, s * s + c * c);
+        }
+        return best;
+    };
+    EXPECT_GT(strength(120.0, 150.0), 4.0 * strength(160.0, 240.0));
+}
+
 TEST(DemoVoice, PhrasesOfTwoPointOneSecondsWithHalfSecondPauses)
 {
     DemoVoice voice;
