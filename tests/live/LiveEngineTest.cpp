@@ -474,5 +474,76 @@ TEST_F(LiveEngine, DevicesAtDifferentRatesKeepBothOutputsContinuous)
     }
 }
 
+TEST_F(LiveEngine, DemoFeedClosesARunningInputFirst)
+{
+    auto engine = openEngine(plainChain());
+    ASSERT_TRUE(stack->nodeExists("varanel-capture"));
+    engine->runDemoFeed(0.1);  // runs the input callback on this thread
+    pump(0.3);
+    EXPECT_FALSE(stack->nodeExists("varanel-capture"));
+    EXPECT_TRUE(engine->getStatus().inputRunning);  // the demo's own input
+}
+
+double rmsOf(const std::vector<float>& x, size_t from, size_t to)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < to && i < x.size(); ++i)
+        sum += static_cast<double>(x[i]) * x[i];
+    return to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0.0;
+}
+
+TEST_F(LiveEngine, LearntNoiseProfileIsInstalledAgainAfterADeviceRestart)
+{
+    // The classic engine with a learnt, very quiet room lets a steady tone through; a fresh
+    // estimate would take the tone itself for noise and lower it. The input restarts while
+    // the tone plays: after the restart the tone must still come through.
+    ChainParams params = plainChain();
+    params.noise.level = 2;
+    params.noise.engine = 0;
+    const std::vector<float> quietRoom(257, 1e-10f);
+    auto engine = std::make_unique<AudioEngine>();
+    engine->setParams(params);
+    engine->setNoiseProfile(quietRoom.data(), static_cast<int>(quietRoom.size()));
+    ASSERT_EQ(engine->setInputDevice("Test Mikrofon"), "");
+    ASSERT_EQ(engine->setCableDevice("CABLE Input"), "");
+    pump(0.5);
+
+    const auto out = stack->folder().getChildFile("restart.wav");
+    auto recorder = stack->record("cable-output", out);
+    pump(0.3);
+    const auto tone = writeStereoWav(stack->folder().getChildFile("long-tone.wav"), test::sine(700.0, 48000.0, 4.0, 0.3));
+    auto player = stack->playIntoMicrophone(tone);
+    pump(1.5);
+    ASSERT_EQ(engine->setInputDevice("Test Mikrofon"), "");  // a restart prepares the chain again
+    for (int i = 0; i < 300 && !player.finishedWithin(0); ++i)
+        pump(0.02);
+    pump(0.3);
+    recorder.stop(SIGINT);
+
+    MonoAudio recorded;
+    ASSERT_EQ(readMonoWav(out, recorded), "");
+    const auto& x = recorded.samples;
+    size_t start = 0;
+    while (start < x.size() && std::fabs(x[start]) < 0.01f)
+        ++start;
+    // The restart leaves a short silence in the middle of the tone.
+    size_t gapEnd = 0, zeros = 0;
+    for (size_t i = start + 24000; i < x.size() && gapEnd == 0; ++i)
+    {
+        zeros = x[i] == 0.0f ? zeros + 1 : 0;
+        if (zeros >= 240)
+        {
+            while (i < x.size() && x[i] == 0.0f)
+                ++i;
+            gapEnd = i;
+        }
+    }
+    ASSERT_GT(gapEnd, 0u) << "no restart found in the recording";
+    const double before = rmsOf(x, start + 12000, start + 24000);
+    const double after = rmsOf(x, gapEnd + 4800, gapEnd + 19200);
+    std::printf("tone before the restart %.3f, after %.3f\n", before, after);
+    EXPECT_GT(after, 0.6 * before);
+}
+
 }  // namespace
 }  // namespace vrn
