@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <cstdio>
 #include <mutex>
 
@@ -384,6 +385,38 @@ int gapsWithin(const std::vector<float>& x, double rate, double seconds)
     return gaps;
 }
 
+// Plays a 3 s tone into the microphone while recording the cable and a headphones sink.
+struct BothOutputs
+{
+    MonoAudio cable, headphones;
+    int cableGaps, headphonesGaps;  // silent 10 ms windows within 2.3 s of tone (-1: too short)
+};
+
+BothOutputs recordBothOutputs(test::LiveStack& stack, const juce::String& headphonesNode,
+                              const std::function<void(const std::vector<float>&, const char*)>& play)
+{
+    const auto cableFile = stack.folder().getChildFile("both-cable.wav");
+    const auto phonesFile = stack.folder().getChildFile("both-phones.wav");
+    {
+        auto cable = stack.record("cable-output", cableFile);
+        auto phones = stack.recordSink(headphonesNode, phonesFile);
+        pump(0.4);
+        play(test::sine(300.0, 48000.0, 3.0, 0.3), "both-tone.wav");
+        pump(0.3);
+        cable.stop(SIGINT);
+        phones.stop(SIGINT);
+    }
+    BothOutputs both;
+    EXPECT_EQ(readMonoWav(cableFile, both.cable), "");
+    EXPECT_EQ(readMonoWav(phonesFile, both.headphones), "");
+    both.cableGaps = gapsWithin(both.cable.samples, both.cable.sampleRate, 2.3);
+    both.headphonesGaps = gapsWithin(both.headphones.samples, both.headphones.sampleRate, 2.3);
+    // Continuous but for at most a rare dropout (10 ms) on this shared machine.
+    EXPECT_TRUE(both.cableGaps >= 0 && both.cableGaps <= 2) << "cable: " << both.cableGaps;
+    EXPECT_TRUE(both.headphonesGaps >= 0 && both.headphonesGaps <= 2) << "headphones: " << both.headphonesGaps;
+    return both;
+}
+
 TEST_F(LiveEngine, CableAndHeadphonesStayContinuousAtEveryRate)
 {
     // The server converts each stream to the rate it asks for, so the three devices run at the
@@ -405,25 +438,9 @@ TEST_F(LiveEngine, CableAndHeadphonesStayContinuousAtEveryRate)
         EXPECT_EQ(status.cableSampleRate, rate);
         EXPECT_EQ(status.monitorSampleRate, rate);
 
-        const auto cableFile = stack->folder().getChildFile("cable-rate.wav");
-        const auto phonesFile = stack->folder().getChildFile("phones-rate.wav");
-        {
-            auto cable = stack->record("cable-output", cableFile);
-            auto phones = stack->recordSink("test-headphones", phonesFile);
-            pump(0.4);
-            playIntoMicrophone(test::sine(300.0, 48000.0, 3.0, 0.3), "tone-rate.wav");
-            pump(0.3);
-            cable.stop(SIGINT);
-            phones.stop(SIGINT);
-        }
-        MonoAudio cableOut, phonesOut;
-        ASSERT_EQ(readMonoWav(cableFile, cableOut), "");
-        ASSERT_EQ(readMonoWav(phonesFile, phonesOut), "");
-        // Continuous but for at most a rare dropout (10 ms) on this shared machine.
-        const int cableGaps = gapsWithin(cableOut.samples, cableOut.sampleRate, 2.3);
-        const int phonesGaps = gapsWithin(phonesOut.samples, phonesOut.sampleRate, 2.3);
-        EXPECT_TRUE(cableGaps >= 0 && cableGaps <= 2) << "cable: " << cableGaps;
-        EXPECT_TRUE(phonesGaps >= 0 && phonesGaps <= 2) << "headphones: " << phonesGaps;
+        const auto both = recordBothOutputs(*stack, "test-headphones", [this](const auto& tone, const char* name) {
+            playIntoMicrophone(tone, name);
+        });
         std::printf("%.0f Hz: dropouts %d, latency %.1f ms, monitor latency %.1f ms\n", rate,
                     engine->getStatus().dropouts, engine->getStatus().latencyMs, engine->getStatus().monitorLatencyMs);
     }
@@ -454,30 +471,13 @@ TEST_F(LiveEngine, DevicesAtDifferentRatesKeepBothOutputsContinuous)
         EXPECT_EQ(status.inputSampleRate, c.microphone);
         EXPECT_EQ(status.monitorSampleRate, c.headphones);
 
-        const auto cableFile = stack->folder().getChildFile("cable-mixed.wav");
-        const auto phonesFile = stack->folder().getChildFile("phones-mixed.wav");
-        {
-            auto cable = stack->record("cable-output", cableFile);
-            auto phones = stack->recordSink("test-phones-rate", phonesFile);
-            pump(0.4);
-            playIntoMicrophone(test::sine(300.0, 48000.0, 3.0, 0.3), "tone-mixed.wav");
-            pump(0.3);
-            cable.stop(SIGINT);
-            phones.stop(SIGINT);
-        }
-        MonoAudio cableOut, phonesOut;
-        ASSERT_EQ(readMonoWav(cableFile, cableOut), "");
-        ASSERT_EQ(readMonoWav(phonesFile, phonesOut), "");
-        // Continuous but for at most a rare dropout (10 ms) on this shared machine; the count of
-        // dropouts is printed and reported.
-        const int cableGaps = gapsWithin(cableOut.samples, cableOut.sampleRate, 2.3);
-        const int phonesGaps = gapsWithin(phonesOut.samples, phonesOut.sampleRate, 2.3);
-        EXPECT_TRUE(cableGaps >= 0 && cableGaps <= 2) << "cable: " << cableGaps;
-        EXPECT_TRUE(phonesGaps >= 0 && phonesGaps <= 2) << "headphones: " << phonesGaps;
+        const auto both = recordBothOutputs(*stack, "test-phones-rate", [this](const auto& tone, const char* name) {
+            playIntoMicrophone(tone, name);
+        });
         // The tone keeps its pitch through both bridges' rate conversion.
-        EXPECT_GT(test::amplitudeAt(cableOut.samples, 300.0, cableOut.sampleRate, cableOut.samples.size() / 3), 0.1);
+        EXPECT_GT(test::amplitudeAt(both.cable.samples, 300.0, both.cable.sampleRate, both.cable.samples.size() / 3), 0.1);
         std::printf("microphone %d Hz, headphones %d Hz: dropouts %d, silent 10 ms windows: cable %d, headphones %d\n",
-                    c.microphone, c.headphones, engine->getStatus().dropouts, cableGaps, phonesGaps);
+                    c.microphone, c.headphones, engine->getStatus().dropouts, both.cableGaps, both.headphonesGaps);
         engine.reset();
         stack->removeNode("test-phones-rate");
     }
