@@ -1,5 +1,7 @@
 #include "dsp/VoiceChain.h"
 
+#include "dsp/DspMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,11 +14,6 @@ float dbToGain(float db, float lower, float upper)
 {
     const float clamped = std::isfinite(db) ? std::clamp(db, lower, upper) : lower;
     return static_cast<float>(std::pow(10.0, clamped / 20.0));
-}
-
-float toDb(float linear, float floorDb)
-{
-    return linear > 0.0f ? std::max(20.0f * std::log10(linear), floorDb) : floorDb;
 }
 
 // Replaces NaN, infinities and denormal-sized values by 0.
@@ -173,10 +170,10 @@ void VoiceChain::publishMeters(float inPeak, double inSquares, float outPeak, do
         m.inputRms.store(static_cast<float>(std::sqrt(inSquares / count)), relaxed);
         m.outputRms.store(static_cast<float>(std::sqrt(outSquares / count)), relaxed);
     }
-    m.gateGainDb.store(toDb(gate.gain(), -120.0f), relaxed);
+    m.gateGainDb.store(amplitudeToDb(gate.gain()), relaxed);
     m.deEsserGainDb.store(deEsser.gainDb(), relaxed);
     m.compReductionDb.store(-compressor.gainDb(), relaxed);
-    m.limiterGainDb.store(toDb(limiter.gain(), -120.0f), relaxed);
+    m.limiterGainDb.store(amplitudeToDb(limiter.gain()), relaxed);
     m.levelerGainDb.store(leveler.gainDb(), relaxed);
     m.noiseFloorDb.store(10.0f * std::log10(std::max(voice.floorPower(), 1e-12f)), relaxed);
     m.noiseReductionDb.store(params.noise.level != 0 ? noise.measuredReductionDb() : 0.0f, relaxed);

@@ -453,10 +453,26 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 
-PipeWireDeviceType::PipeWireDeviceType()
-    : juce::AudioIODeviceType(typeName), connection(std::make_shared<PipeWireConnection>())
+namespace
 {
+// One connection to the server for the whole process: the engine's three device managers
+// each have a PipeWire type, and they share its thread loop and node list.
+std::shared_ptr<PipeWireConnection> sharedConnection()
+{
+    static std::mutex mutex;
+    static std::weak_ptr<PipeWireConnection> existing;
+    const std::lock_guard lock(mutex);
+    auto connection = existing.lock();
+    if (connection == nullptr || !connection->connected())
+    {
+        connection = std::make_shared<PipeWireConnection>();
+        existing = connection;
+    }
+    return connection;
 }
+}  // namespace
+
+PipeWireDeviceType::PipeWireDeviceType() : juce::AudioIODeviceType(typeName), connection(sharedConnection()) {}
 
 PipeWireDeviceType::~PipeWireDeviceType() = default;
 

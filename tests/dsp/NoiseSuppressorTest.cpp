@@ -1,5 +1,6 @@
 #include "dsp/HighPassFilter.h"
 #include "dsp/NoiseSuppressor.h"
+#include "tests/support/Correlation.h"
 #include "tests/support/Signals.h"
 #include "tests/support/Speech.h"
 
@@ -25,25 +26,6 @@ std::vector<float> run(NoiseSuppressor& s, const std::vector<float>& x)
     for (size_t i = 0; i < x.size(); ++i)
         y[i] = s.process(x[i]);
     return y;
-}
-
-// The lag (0 .. maxLag) at which the output correlates best with the input.
-size_t bestLag(const std::vector<float>& in, const std::vector<float>& out, size_t maxLag)
-{
-    size_t best = 0;
-    double bestValue = -1.0;
-    for (size_t lag = 0; lag <= maxLag; ++lag)
-    {
-        double sum = 0.0;
-        for (size_t i = 0; i + lag < out.size(); ++i)
-            sum += static_cast<double>(in[i]) * out[i + lag];
-        if (sum > bestValue)
-        {
-            bestValue = sum;
-            best = lag;
-        }
-    }
-    return best;
 }
 
 TEST(NoiseSuppressor, LatencyByEngineLevelAndRate)
@@ -81,7 +63,7 @@ TEST(NoiseSuppressor, MeasuredDelayMatchesTheLatency)
         s->setNoiseProfile(quiet.data(), static_cast<int>(quiet.size()));
         const auto in = test::pinkNoise(24000, 0.1, 3);
         const auto out = run(*s, in);
-        EXPECT_EQ(bestLag(in, out, 2000), static_cast<size_t>(s->latencySamples()))
+        EXPECT_EQ(test::bestLag(in, out, 0, 2000), s->latencySamples())
             << c.rate << " Hz, engine " << c.engine << ", level " << c.level;
     }
 }
@@ -291,7 +273,7 @@ TEST_F(WithSpeech, NetworkAndClassicInSeriesDelayByTheirSum)
 {
     const auto s = suppressor(48000, 1, 3);
     const auto out = run(*s, speech);
-    EXPECT_EQ(bestLag(speech, out, 2500), 1952u);
+    EXPECT_EQ(test::bestLag(speech, out, 0, 2500), 1952);
 }
 
 TEST_F(WithSpeech, LevelThreeSilencesPauses)

@@ -1,5 +1,6 @@
 #include "dsp/VoiceChain.h"
 #include "tests/dsp/ChainTestParams.h"
+#include "tests/support/Correlation.h"
 #include "tests/support/Signals.h"
 #include "tests/support/Speech.h"
 
@@ -338,25 +339,6 @@ namespace vrn
 namespace
 {
 
-// The lag at which b best matches a, searched from -maxLag to +maxLag.
-long bestLag(const std::vector<float>& a, const std::vector<float>& b, long maxLag)
-{
-    long best = 0;
-    double bestValue = -1e300;
-    for (long lag = -maxLag; lag <= maxLag; ++lag)
-    {
-        double sum = 0.0;
-        for (long i = std::max(0L, -lag); i < static_cast<long>(a.size()) && i + lag < static_cast<long>(b.size()); ++i)
-            sum += static_cast<double>(a[static_cast<size_t>(i)]) * b[static_cast<size_t>(i + lag)];
-        if (sum > bestValue)
-        {
-            bestValue = sum;
-            best = lag;
-        }
-    }
-    return best;
-}
-
 TEST(VoiceChain, RenderOfflineAlignsSpeechThroughEveryNoiseEngine)
 {
     const auto speech = test::spokenSentences(48000.0);
@@ -376,7 +358,7 @@ TEST(VoiceChain, RenderOfflineAlignsSpeechThroughEveryNoiseEngine)
         // gain stages stay on.
         p.highPass.enabled = p.eq.enabled = p.enhancer.enabled = false;
         const auto out = VoiceChain::renderOffline(p, speech, 48000.0);
-        EXPECT_EQ(bestLag(speech, out, 600), 0) << "engine " << c.engine << ", level " << c.level;
+        EXPECT_EQ(test::bestLag(speech, out, -600, 600), 0) << "engine " << c.engine << ", level " << c.level;
     }
 }
 

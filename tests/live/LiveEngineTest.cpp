@@ -1,5 +1,5 @@
-#include "dsp/Fft.h"
 #include "engine/AudioEngine.h"
+#include "tests/support/Correlation.h"
 #include "tests/support/LiveStack.h"
 #include "tests/support/Signals.h"
 #include "tests/support/Speech.h"
@@ -44,26 +44,6 @@ void pump(double seconds)
     const double end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
     while (juce::Time::getMillisecondCounterHiRes() < end)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
-}
-
-// The lag (0 .. maxLag) at which b best matches a, by cross-correlation through the FFT.
-long bestLag(const std::vector<float>& a, const std::vector<float>& b, long maxLag)
-{
-    const Fft fft(static_cast<int>(a.size() + b.size()));
-    const auto n = static_cast<size_t>(fft.size());
-    std::vector<std::complex<float>> A(n), B(n);
-    std::copy(a.begin(), a.end(), A.begin());
-    std::copy(b.begin(), b.end(), B.begin());
-    fft.perform(A.data(), false);
-    fft.perform(B.data(), false);
-    for (size_t k = 0; k < n; ++k)
-        A[k] = std::conj(A[k]) * B[k];
-    fft.perform(A.data(), true);
-    long best = 0;
-    for (long lag = 0; lag <= maxLag && lag < static_cast<long>(n); ++lag)
-        if (A[static_cast<size_t>(lag)].real() > A[static_cast<size_t>(best)].real())
-            best = lag;
-    return best;
 }
 
 juce::File writeStereoWav(const juce::File& file, const std::vector<float>& mono)
@@ -166,7 +146,7 @@ TEST_F(LiveEngine, ProcessedVoiceArrivesOnTheCableAsRenderedOffline)
     const auto recorded = playAndRecordCable(speech);
     const auto offline = VoiceChain::renderOffline(params, speech, 48000.0);
     ASSERT_GT(recorded.size(), offline.size());
-    const long lag = bestLag(offline, recorded, static_cast<long>(recorded.size() - offline.size()));
+    const long lag = test::bestLag(offline, recorded, 0, static_cast<long>(recorded.size() - offline.size()));
 
     // Compared piece by piece, each aligned on its own within 25 ms of the piece before, so that
     // the bridge's gentle rate steering and an occasional glitch of the test server's graph (the
@@ -258,7 +238,7 @@ TEST_F(LiveEngine, MeasuredMicrophoneToCableDelayMatchesTheReportedLatency)
     const std::vector<float> microphone(both.getReadPointer(0), both.getReadPointer(0) + both.getNumSamples());
     const std::vector<float> cableOut(both.getReadPointer(1), both.getReadPointer(1) + both.getNumSamples());
 
-    const double measuredMs = bestLag(microphone, cableOut, 9600) / 48.0;
+    const double measuredMs = test::bestLag(microphone, cableOut, 0, 9600) / 48.0;
     const float chainMs = engine->getStatus().processingLatencyMs;
     std::printf("microphone to cable: measured %.1f ms, reported %.1f ms (chain %.1f ms)\n", measuredMs, reportedMs, chainMs);
     // The reported figure adds one device block on each side, as drivers that double-buffer
@@ -493,14 +473,6 @@ TEST_F(LiveEngine, DemoFeedClosesARunningInputFirst)
     EXPECT_TRUE(engine->getStatus().inputRunning);  // the demo's own input
 }
 
-double rmsOf(const std::vector<float>& x, size_t from, size_t to)
-{
-    double sum = 0.0;
-    for (size_t i = from; i < to && i < x.size(); ++i)
-        sum += static_cast<double>(x[i]) * x[i];
-    return to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0.0;
-}
-
 TEST_F(LiveEngine, LearntNoiseProfileIsInstalledAgainAfterADeviceRestart)
 {
     // The classic engine with a learnt, very quiet room lets a steady tone through; a fresh
@@ -548,8 +520,8 @@ TEST_F(LiveEngine, LearntNoiseProfileIsInstalledAgainAfterADeviceRestart)
         }
     }
     ASSERT_GT(gapEnd, 0u) << "no restart found in the recording";
-    const double before = rmsOf(x, start + 12000, start + 24000);
-    const double after = rmsOf(x, gapEnd + 4800, gapEnd + 19200);
+    const double before = test::rms(x, start + 12000, start + 24000);
+    const double after = test::rms(x, gapEnd + 4800, gapEnd + 19200);
     std::printf("tone before the restart %.3f, after %.3f\n", before, after);
     EXPECT_GT(after, 0.6 * before);
 }

@@ -1,5 +1,7 @@
 #include "tests/support/Speech.h"
 
+#include "tests/support/Signals.h"
+
 #include "tools/AudioFile.h"
 
 #include <cmath>
@@ -39,20 +41,12 @@ std::vector<float> speechAtNativeRate(double& rate)
     return cached;
 }
 
-double rmsOf(const std::vector<float>& x)
+void scaleTo(std::vector<float>& x, double target)
 {
-    double sum = 0.0;
-    for (float v : x)
-        sum += static_cast<double>(v) * v;
-    return x.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(x.size()));
-}
-
-void scaleTo(std::vector<float>& x, double rms)
-{
-    const double now = rmsOf(x);
+    const double now = rms(x);
     if (now > 0.0)
         for (auto& v : x)
-            v = static_cast<float>(v * rms / now);
+            v = static_cast<float>(v * target / now);
 }
 
 }  // namespace
