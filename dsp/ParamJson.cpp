@@ -5,9 +5,10 @@ namespace vrn
 
 juce::var paramsToJson(const ChainParams& params)
 {
+    // toParamMap is ordered by key bytes, the order every stored document uses.
     auto object = std::make_unique<juce::DynamicObject>();
-    for (const auto& field : fields())
-        object->setProperty(juce::Identifier(field.key), field.get(params));
+    for (const auto& [key, value] : toParamMap(params))
+        object->setProperty(juce::Identifier(key), value);
     return juce::var(object.release());
 }
 

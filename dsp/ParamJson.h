@@ -10,7 +10,7 @@
 namespace vrn
 {
 
-// Every key of the table with its value (booleans as 0 and 1).
+// Every key of the table with its value (booleans as 0 and 1), keys in ascending byte order.
 juce::var paramsToJson(const ChainParams& params);
 
 // Reads a parsed JSON value over base into out. Returns an empty text on success, or a

@@ -119,6 +119,7 @@ juce::String AudioEngine::setInputDevice(const juce::String& name)
 juce::String AudioEngine::setCableDevice(const juce::String& name)
 {
     cableDeviceName = name;
+    updateMonitorIsCable();
     cableOpenMessage = openDevice(cableManager, name, false, cableCallback);
     devicesChanged();
     return cableOpenMessage;
@@ -127,9 +128,15 @@ juce::String AudioEngine::setCableDevice(const juce::String& name)
 juce::String AudioEngine::setMonitorDevice(const juce::String& name)
 {
     monitorDeviceName = name;
+    updateMonitorIsCable();
     const auto message = openDevice(monitorManager, name, false, monitorCallback);
     devicesChanged();
     return message;
+}
+
+void AudioEngine::updateMonitorIsCable()
+{
+    monitorIsCable.store(monitorDeviceName.isNotEmpty() && monitorDeviceName == cableDeviceName);
 }
 
 void AudioEngine::setAudioSettings(double newSampleRate, int newBufferSize)
@@ -367,7 +374,7 @@ void AudioEngine::processCable(float* const* out, int numOut, int n)
 void AudioEngine::processMonitor(float* const* out, int numOut, int n)
 {
     zero(out, numOut, n);
-    if (n > maxChunk || !monitorMatches.load())
+    if (n > maxChunk || !monitorMatches.load() || monitorIsCable.load())
         return;
     if (!monitoring.load() || !inputActive.load())
         return;

@@ -135,6 +135,9 @@ private:
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
     void reopenAll();
     void devicesChanged();
+    // The monitor output stays silent while its device is the cable (nothing may be mixed
+    // into what other programs record).
+    void updateMonitorIsCable();
     static bool isRunning(juce::AudioDeviceManager& manager, const juce::String& name);
 
     VaranelDeviceManager inputManager, cableManager, monitorManager;
@@ -153,6 +156,7 @@ private:
     std::atomic<bool> inputFault{false};
     std::atomic<bool> cableMatches{false};
     std::atomic<bool> monitorMatches{false};
+    std::atomic<bool> monitorIsCable{false};
     std::atomic<double> inputRate{0.0};
     std::atomic<double> cableOutputRate{48000.0};
     std::atomic<double> monitorOutputRate{48000.0};

@@ -1,0 +1,140 @@
+#pragma once
+
+// The single owner of everything the user can change and everything that survives a restart:
+// the chain parameters with their preset name and "modified" mark, the per-microphone
+// profiles and the settings file. Every change goes through here to the engine and is told to
+// the listeners (the pages). Message thread only.
+
+#include "dsp/CalibrationReport.h"
+#include "dsp/SmartControls.h"
+#include "engine/AudioEngine.h"
+#include "state/AppPaths.h"
+#include "state/Presets.h"
+#include "state/ShareCode.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
+
+#include <functional>
+#include <vector>
+
+namespace vrn
+{
+
+class AppState : private juce::Timer
+{
+public:
+    struct Listener
+    {
+        virtual ~Listener() = default;
+        virtual void stateChanged() = 0;
+        virtual void devicesChanged() {}
+        virtual void uiModeChanged() {}
+    };
+
+    explicit AppState(AudioEngine& engine, const AppPaths& paths = AppPaths::standard());
+    ~AppState() override;
+
+    void addListener(Listener* listener) { listeners.add(listener); }
+    void removeListener(Listener* listener) { listeners.remove(listener); }
+
+    // Parameters.
+    const ChainParams& getParams() const { return params; }
+    ChainParams effectiveParams() const;
+    const juce::String& getPresetName() const { return presetName; }
+    bool isModified() const { return modified; }
+    void editParams(const std::function<void(ChainParams&)>& change);
+    void setMacros(const MacroPositions& positions);
+    void applyPreset(const Preset& preset);
+    void applyParams(const ChainParams& newParams, const juce::String& name);
+    void pushParams();
+
+    // Presets, share codes, calibration, backups.
+    std::vector<Preset> listPresets() const { return vrn::listPresets(paths.presetsFolder()); }
+    juce::String savePreset(const juce::String& name, const juce::String& description);
+    juce::String exportPreset(const Preset& preset, const juce::File& target) const { return vrn::exportPreset(preset, target); }
+    juce::String importPreset(const juce::File& source) const { return vrn::importPreset(paths.presetsFolder(), source); }
+    bool deletePreset(const Preset& preset) const { return vrn::deletePreset(preset); }
+    ShareImport importShareCode(const juce::String& text) const { return vrn::importShareCode(text, paths.presetsFolder()); }
+    void applyCalibration(const CalibrationReport& report);
+    juce::String createBackup(const juce::File& target);
+    // After a successful restore the restored state and microphone profile become the running
+    // state, so that nothing written at exit replaces them.
+    juce::String restoreBackup(const juce::File& source);
+
+    // The current microphone's noise data.
+    float getNoiseFloor() const { return noiseFloor; }
+    const std::vector<float>& getNoiseProfile() const { return noiseProfile; }
+    double getNoiseRate() const { return noiseRate; }
+
+    // Devices (each writes its key, then acts on the engine).
+    void setDeviceType(const juce::String& name);
+    void setAudioSettings(double sampleRate, int bufferSize);
+    void setInputDevice(const juce::String& name);
+    juce::String setCableDevice(const juce::String& name);
+    void setMonitorDevice(const juce::String& name);
+    void setCableRouting(bool on);
+    bool setMonitoring(bool on);  // false when refused (the monitor device is the cable)
+    void setMonitorProcessed(bool processed);
+    void setMonitorVolume(float gain);
+    juce::String autoConnectCable();
+    bool ensureMonitorDevice();
+    void applyStartupDevices();
+
+    juce::String getInputDeviceName() const { return settings().getValue("inputDevice"); }
+    juce::String getCableDeviceName() const { return settings().getValue("cableDevice"); }
+    juce::String getMonitorDeviceName() const { return settings().getValue("monitorDevice"); }
+    bool isCableRouting() const { return settings().getBoolValue("cableRouting", true); }
+    bool isMonitoring() const { return monitoring; }
+    bool isMonitorProcessed() const { return settings().getBoolValue("monitorProcessed", true); }
+    float getMonitorVolume() const { return static_cast<float>(settings().getDoubleValue("monitorVolume", 0.8)); }
+
+    // Plain one-key settings.
+    int getUiMode() const { return settings().getIntValue("uiMode", 0); }
+    void setUiMode(int mode);
+    juce::String getTheme() const { return settings().getValue("theme", "light"); }
+    void setTheme(const juce::String& theme) { settings().setValue("theme", theme); }
+    juce::String getAccentColour() const { return settings().getValue("accentColour"); }
+    void setAccentColour(const juce::String& colour) { settings().setValue("accentColour", colour); }
+    juce::String getLanguage() const { return settings().getValue("language"); }
+    void setLanguage(const juce::String& code) { settings().setValue("language", code); }
+    juce::File getRecordingsFolder() const;
+    void setRecordingsFolder(const juce::File& folder) { settings().setValue("recordingsFolder", folder.getFullPathName()); }
+
+    juce::PropertiesFile& settings() const { return *properties.getUserSettings(); }
+    const AppPaths& getPaths() const { return paths; }
+    AudioEngine& getEngine() { return engine; }
+
+    void timerTickForTests() { timerCallback(); }
+
+private:
+    void timerCallback() override;
+    void send();
+    void notifyState() { listeners.call([](Listener& l) { l.stateChanged(); }); }
+    void notifyDevices() { listeners.call([](Listener& l) { l.devicesChanged(); }); }
+    // Writes the state document and the current microphone's profile together, so that a crash
+    // can never bring back an older profile over newer edits.
+    void writeState();
+    void saveProfile(const juce::String& deviceName);
+    bool loadProfile(const juce::String& deviceName);
+    void reloadFromSettings();
+    // Per-program preset switching runs here on every third tick.
+    void checkPrograms() {}
+
+    AudioEngine& engine;
+    AppPaths paths;
+    mutable juce::ApplicationProperties properties;
+    juce::ListenerList<Listener> listeners;
+
+    ChainParams params;
+    juce::String presetName;
+    bool modified = false;
+    bool stateDirty = false;
+    bool monitoring = false;
+    float noiseFloor = 0.0f;
+    std::vector<float> noiseProfile;
+    double noiseRate = 0.0;
+    int ticks = 0;
+};
+
+}  // namespace vrn

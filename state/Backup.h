@@ -1,0 +1,22 @@
+#pragma once
+
+// Backups: one JSON file ("format" "VaranelPro-Backup") with every setting and every user
+// preset, to move the whole configuration to another computer. Message thread.
+
+#include <juce_data_structures/juce_data_structures.h>
+
+namespace vrn
+{
+
+inline constexpr const char* backupFormat = "VaranelPro-Backup";
+
+juce::String createBackup(juce::PropertiesFile& settings, const juce::File& presetsFolder,
+                          const juce::File& target);
+
+// Writes the backup's settings and presets. The settings are saved at once; when that fails,
+// the settings in memory are put back as they were and "Wiederherstellung fehlgeschlagen." is
+// returned. A "serverUrl" other than the current one is not taken over (that would move the
+// sign-in to another server without asking); it is skipped and logged.
+juce::String restoreBackup(juce::PropertiesFile& settings, const juce::File& presetsFolder, const juce::File& source);
+
+}  // namespace vrn

@@ -1,0 +1,134 @@
+#include "state/Presets.h"
+
+#include "dsp/ParamJson.h"
+#include "state/Documents.h"
+#include "state/TextFile.h"
+
+namespace vrn
+{
+namespace
+{
+
+juce::var parseFile(const juce::File& file)
+{
+    juce::var value;
+    if (juce::JSON::parse(file.loadFileAsString(), value).failed() || value.isArray())
+        return {};
+    return value.getDynamicObject() != nullptr ? value : juce::var();
+}
+
+}  // namespace
+
+juce::var presetObject(const juce::String& name, const juce::String& description, const ChainParams& params)
+{
+    juce::var object(new juce::DynamicObject);
+    auto* o = object.getDynamicObject();
+    o->setProperty("format", presetFormat);
+    o->setProperty("version", 1);
+    o->setProperty("name", name);
+    o->setProperty("description", description);
+    o->setProperty("params", paramsToJson(params));
+    return object;
+}
+
+bool writePresetFile(const juce::File& target, const juce::var& object)
+{
+    return writeTextFileAtomically(target, multiLineJson(object));
+}
+
+juce::File presetFileFor(const juce::File& folder, const juce::String& name)
+{
+    auto base = juce::File::createLegalFileName(name).trimCharactersAtStart(". ").trimEnd();
+    if (base.isEmpty())
+        base = "Preset";
+    return folder.getChildFile(base + presetExtension);
+}
+
+juce::String readPresetParams(const juce::var& object, ChainParams& out)
+{
+    return readParamsValue(object.getProperty("params", juce::var()), out);
+}
+
+std::vector<Preset> listPresets(const juce::File& folder)
+{
+    std::vector<Preset> list;
+    for (const auto& factory : getFactoryPresets())
+        list.push_back({factory.name, factory.description, true, {}, factory.params});
+
+    // Hidden files are a save in progress (or one a crash interrupted); never a preset.
+    for (const auto& file : folder.findChildFiles(juce::File::findFiles | juce::File::ignoreHiddenFiles, false,
+                                                  juce::String("*") + presetExtension))
+    {
+        const auto object = parseFile(file);
+        Preset preset;
+        if (object.isVoid() || readPresetParams(object, preset.params).isNotEmpty())
+            continue;
+        preset.name = object.getProperty("name", {}).toString();
+        preset.description = object.getProperty("description", {}).toString();
+        preset.file = file;
+        list.push_back(std::move(preset));
+    }
+    return list;
+}
+
+bool findPreset(const juce::File& folder, const juce::String& nameOrIdentifier, Preset& out)
+{
+    const auto& factory = getFactoryPresets();
+    for (const auto& preset : listPresets(folder))
+    {
+        const bool identifierMatches = preset.isFactory && [&] {
+            for (const auto& entry : factory)
+                if (entry.name == preset.name)
+                    return entry.identifier.equalsIgnoreCase(nameOrIdentifier);
+            return false;
+        }();
+        if (identifierMatches || preset.name.equalsIgnoreCase(nameOrIdentifier.trim()))
+        {
+            out = preset;
+            return true;
+        }
+    }
+    return false;
+}
+
+juce::String exportPreset(const Preset& preset, const juce::File& target)
+{
+    if (writePresetFile(target, presetObject(preset.name, preset.description, preset.params)))
+        return {};
+    return "Export fehlgeschlagen.";
+}
+
+juce::String importPreset(const juce::File& folder, const juce::File& source)
+{
+    const juce::String invalid = juce::String::fromUTF8("Keine gültige Varanel-Pro-Presetdatei.");
+    const auto object = parseFile(source);
+    if (object.isVoid() || object.getProperty("format", {}) != juce::var(presetFormat)
+        || !object.getProperty("format", {}).isString())
+        return invalid;
+
+    ChainParams params;
+    if (readPresetParams(object, params).isNotEmpty())
+        return invalid;
+    object.getDynamicObject()->setProperty("params", paramsToJson(params));
+
+    auto baseName = object.getProperty("name", {}).toString().trim();
+    if (baseName.isEmpty())
+        baseName = source.getFileNameWithoutExtension();
+
+    folder.createDirectory();
+    auto target = presetFileFor(folder, baseName);
+    if (target.exists())
+        target = target.getNonexistentSibling(false);
+    if (!writePresetFile(target, object))
+        return "Import fehlgeschlagen.";
+    return {};
+}
+
+bool deletePreset(const Preset& preset)
+{
+    if (preset.isFactory || preset.file == juce::File() || preset.file.isDirectory())
+        return false;
+    return preset.file.deleteFile() && !preset.file.exists();
+}
+
+}  // namespace vrn
