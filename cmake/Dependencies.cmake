@@ -36,3 +36,6 @@ target_link_libraries(rnnoise INTERFACE m)
 # The codecs JUCE's Debian package leaves out, plus what its Linux back ends need.
 pkg_check_modules(JUCE_SYSTEM_LIBS REQUIRED IMPORTED_TARGET
   flac vorbis vorbisenc vorbisfile ogg zlib libpng libjpeg alsa freetype2 fontconfig x11 libcurl)
+
+# zlib for the share codes (also what JUCE's zip streams use here).
+find_package(ZLIB REQUIRED)
