@@ -70,6 +70,9 @@ public:
     void setNoiseProfile(const float* values, int count);
 
     EngineStatus getStatus();
+    // Whether the named devices run right now (the status follows the watchdog's ticks).
+    bool isInputRunning() { return isRunning(inputManager, inputDeviceName); }
+    bool isMonitorRunning() { return isRunning(monitorManager, monitorDeviceName); }
     ChainMeters& meters() { return chain->meters(); }
     void getHistory(bool processed, float* out) const { history->read(processed, out); }
 

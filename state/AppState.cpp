@@ -259,7 +259,7 @@ void AppState::setAudioSettings(double sampleRate, int bufferSize)
 
 void AppState::setInputDevice(const juce::String& name)
 {
-    if (name == getInputDeviceName() && engine.getStatus().inputRunning)
+    if (name == getInputDeviceName() && engine.isInputRunning())
         return;
     saveProfile(getInputDeviceName());
     settings().setValue("inputDevice", name);
@@ -336,7 +336,7 @@ juce::String AppState::autoConnectCable()
 
 bool AppState::ensureMonitorDevice()
 {
-    if (engine.getStatus().monitorRunning)
+    if (engine.isMonitorRunning())
         return true;
     const auto outputs = engine.getOutputDeviceNames();
     juce::String choice = getMonitorDeviceName();
@@ -360,7 +360,7 @@ bool AppState::ensureMonitorDevice()
     if (choice.isEmpty())
         return false;
     setMonitorDevice(choice);
-    return engine.getStatus().monitorRunning;  // listed is not enough: it must have opened
+    return engine.isMonitorRunning();  // listed is not enough: it must have opened
 }
 
 void AppState::applyStartupDevices()

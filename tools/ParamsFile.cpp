@@ -1,15 +1,58 @@
 #include "tools/ParamsFile.h"
 
+#include "state/AppPaths.h"
+#include "state/Presets.h"
+
 namespace vrn
 {
 
-juce::String loadParamsFile(const juce::File& file, ChainParams& out)
+juce::String loadParamsFile(const juce::File& file, ChainParams& out, const ChainParams& base)
 {
     if (!file.existsAsFile())
         return file.getFullPathName() + ": file not found";
-    if (const auto error = paramsFromJsonText(file.loadFileAsString(), standardParams(), out); error.isNotEmpty())
+    if (const auto error = paramsFromJsonText(file.loadFileAsString(), base, out); error.isNotEmpty())
         return file.getFullPathName() + ": " + error;
     return {};
+}
+
+juce::String loadToolParams(const std::optional<juce::String>& preset, const std::optional<juce::File>& paramsFile,
+                            ChainParams& out)
+{
+    ChainParams params = standardParams();
+    if (preset)
+    {
+        Preset found;
+        if (!findPreset(AppPaths::standard().presetsFolder(), *preset, found))
+            return "no preset called \"" + *preset + "\" (--list-presets shows them)";
+        params = found.params;
+    }
+    if (paramsFile)
+        if (auto error = loadParamsFile(*paramsFile, params, params); error.isNotEmpty())
+            return error;
+    out = params;
+    return {};
+}
+
+juce::String presetListing()
+{
+    juce::String text;
+    const auto& factory = getFactoryPresets();
+    for (const auto& preset : listPresets(AppPaths::standard().presetsFolder()))
+    {
+        if (preset.isFactory)
+        {
+            for (const auto& entry : factory)
+                if (entry.name == preset.name)
+                    text << entry.identifier.paddedRight(' ', 18) << preset.name.paddedRight(' ', 22) << preset.description
+                         << "\n";
+        }
+        else
+        {
+            text << juce::String("(user)").paddedRight(' ', 18) << preset.name.paddedRight(' ', 22)
+                 << preset.file.getFullPathName() << "\n";
+        }
+    }
+    return text;
 }
 
 }  // namespace vrn

@@ -1,14 +1,25 @@
 #pragma once
 
-// Reading the --params file of the command-line tools.
+// The chain parameters of the command-line tools: a preset chosen by name (--preset), a
+// parameter file (--params) read over it, and the preset list (--list-presets).
 
 #include "dsp/ParamJson.h"
+
+#include <optional>
 
 namespace vrn
 {
 
-// Reads a parameter JSON file over the standard parameters into out. Returns an empty text on
-// success, else a one-line message that names the file; out is then unchanged.
-juce::String loadParamsFile(const juce::File& file, ChainParams& out);
+// Reads a parameter JSON file over base into out. Returns an empty text on success, else a
+// one-line message that names the file; out is then unchanged.
+juce::String loadParamsFile(const juce::File& file, ChainParams& out, const ChainParams& base = standardParams());
+
+// The standard parameters, or the named preset's (a factory identifier or display name, or a
+// user preset's name from the user's Presets folder), then the parameter file over them.
+juce::String loadToolParams(const std::optional<juce::String>& preset, const std::optional<juce::File>& paramsFile,
+                            ChainParams& out);
+
+// One line per preset: factory presets with their identifiers, then the user's presets.
+juce::String presetListing();
 
 }  // namespace vrn

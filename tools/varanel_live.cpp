@@ -2,7 +2,8 @@
 // and optionally a monitor device, runs the chain and prints the engine's status once per
 // second until Ctrl-C or the given number of seconds.
 //
-//   varanel-live --input NAME --cable NAME [--monitor NAME] [--params FILE.json] [--seconds N]
+//   varanel-live --input NAME --cable NAME [--monitor NAME] [--preset NAME] [--params FILE.json] [--seconds N]
+//   varanel-live --list-presets
 
 #include "dsp/SmartControls.h"
 #include "engine/AudioEngine.h"
@@ -19,7 +20,8 @@ namespace
 constexpr int badInput = 2;
 std::atomic<bool> stopRequested{false};
 
-const char* usage = "usage: varanel-live --input NAME --cable NAME [--monitor NAME] [--params FILE.json] [--seconds N]";
+const char* usage = "usage: varanel-live --input NAME --cable NAME [--monitor NAME] [--preset NAME] [--params FILE.json]"
+                    " [--seconds N] | --list-presets";
 
 int fail(int status, const juce::String& message)
 {
@@ -30,7 +32,9 @@ int fail(int status, const juce::String& message)
 struct Options
 {
     juce::String input, cable, monitor;
+    std::optional<juce::String> preset;
     std::optional<juce::File> paramsFile;
+    bool listPresets = false;
     double seconds = 0.0;  // 0: until Ctrl-C
 };
 
@@ -39,6 +43,11 @@ juce::String parseArguments(int argc, char** argv, Options& options)
     for (int i = 1; i < argc; ++i)
     {
         const juce::String arg = juce::CharPointer_UTF8(argv[i]);
+        if (arg == "--list-presets")
+        {
+            options.listPresets = true;
+            continue;
+        }
         if (i + 1 >= argc)
             return arg.startsWith("--") ? arg + " needs a value" : juce::String(usage);
         const juce::String value = juce::CharPointer_UTF8(argv[++i]);
@@ -48,6 +57,8 @@ juce::String parseArguments(int argc, char** argv, Options& options)
             options.cable = value;
         else if (arg == "--monitor")
             options.monitor = value;
+        else if (arg == "--preset")
+            options.preset = value;
         else if (arg == "--params")
             options.paramsFile = juce::File::getCurrentWorkingDirectory().getChildFile(value);
         else if (arg == "--seconds")
@@ -59,7 +70,7 @@ juce::String parseArguments(int argc, char** argv, Options& options)
         else
             return "unknown option " + arg + " (" + usage + ")";
     }
-    if (options.input.isEmpty() || options.cable.isEmpty())
+    if (!options.listPresets && (options.input.isEmpty() || options.cable.isEmpty()))
         return usage;
     return {};
 }
@@ -79,10 +90,14 @@ int main(int argc, char** argv)
     if (const auto error = parseArguments(argc, argv, options); error.isNotEmpty())
         return fail(badInput, error);
 
-    vrn::ChainParams params = vrn::standardParams();
-    if (options.paramsFile)
-        if (const auto error = vrn::loadParamsFile(*options.paramsFile, params); error.isNotEmpty())
-            return fail(badInput, error);
+    if (options.listPresets)
+    {
+        std::printf("%s", vrn::presetListing().toRawUTF8());
+        return 0;
+    }
+    vrn::ChainParams params;
+    if (const auto error = vrn::loadToolParams(options.preset, options.paramsFile, params); error.isNotEmpty())
+        return fail(badInput, error);
 
     juce::MessageManager::getInstance();
     int status = 0;

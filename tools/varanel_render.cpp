@@ -1,6 +1,7 @@
 // varanel-render: runs the voice chain over a WAV file, as the live program would.
 //
-//   varanel-render [--params FILE.json] [--rate HZ] IN.wav OUT.wav
+//   varanel-render [--preset NAME] [--params FILE.json] [--rate HZ] IN.wav OUT.wav
+//   varanel-render --list-presets
 //
 // Bad input ends with a one-line message on stderr and exit status 2, and writes nothing.
 
@@ -22,8 +23,10 @@ constexpr int writeFailed = 1;
 
 struct Options
 {
+    std::optional<juce::String> preset;
     std::optional<juce::File> paramsFile;
     std::optional<double> rate;
+    bool listPresets = false;
     juce::File input, output;
 };
 
@@ -33,7 +36,8 @@ int fail(int status, const juce::String& message)
     return status;
 }
 
-const char* usage = "usage: varanel-render [--params FILE.json] [--rate HZ] IN.wav OUT.wav";
+const char* usage = "usage: varanel-render [--preset NAME] [--params FILE.json] [--rate HZ] IN.wav OUT.wav"
+                    " | --list-presets";
 
 // Returns an error text, or empty when the arguments are complete.
 juce::String parseArguments(int argc, char** argv, Options& options)
@@ -42,12 +46,20 @@ juce::String parseArguments(int argc, char** argv, Options& options)
     for (int i = 1; i < argc; ++i)
     {
         const juce::String arg = juce::CharPointer_UTF8(argv[i]);
-        if (arg == "--params" || arg == "--rate")
+        if (arg == "--list-presets")
+        {
+            options.listPresets = true;
+        }
+        else if (arg == "--params" || arg == "--rate" || arg == "--preset")
         {
             if (i + 1 >= argc)
                 return arg + " needs a value";
             const juce::String value = juce::CharPointer_UTF8(argv[++i]);
-            if (arg == "--params")
+            if (arg == "--preset")
+            {
+                options.preset = value;
+            }
+            else if (arg == "--params")
             {
                 options.paramsFile = juce::File::getCurrentWorkingDirectory().getChildFile(value);
             }
@@ -68,6 +80,8 @@ juce::String parseArguments(int argc, char** argv, Options& options)
             positional.add(arg);
         }
     }
+    if (options.listPresets && positional.isEmpty())
+        return {};
     if (positional.size() != 2)
         return usage;
     options.input = juce::File::getCurrentWorkingDirectory().getChildFile(positional[0]);
@@ -127,10 +141,14 @@ int main(int argc, char** argv)
     if (const auto error = parseArguments(argc, argv, options); error.isNotEmpty())
         return fail(badInput, error);
 
-    vrn::ChainParams params = vrn::standardParams();
-    if (options.paramsFile)
-        if (const auto error = vrn::loadParamsFile(*options.paramsFile, params); error.isNotEmpty())
-            return fail(badInput, error);
+    if (options.listPresets)
+    {
+        std::printf("%s", vrn::presetListing().toRawUTF8());
+        return 0;
+    }
+    vrn::ChainParams params;
+    if (const auto error = vrn::loadToolParams(options.preset, options.paramsFile, params); error.isNotEmpty())
+        return fail(badInput, error);
 
     vrn::MonoAudio audio;
     if (const auto error = vrn::readMonoWav(options.input, audio); error.isNotEmpty())

@@ -1,9 +1,14 @@
 #include "dsp/ParamJson.h"
+#include "dsp/VoiceChain.h"
+#include "state/Presets.h"
 #include "tests/dsp/ChainTestParams.h"
 #include "tests/support/Signals.h"
 #include "tools/AudioFile.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
 
 namespace vrn
 {
@@ -152,6 +157,83 @@ TEST_F(RenderTool, BadInputEndsWithOneLineAndStatusTwoAndWritesNothing)
         EXPECT_TRUE(result.output.startsWith("varanel-render: ")) << result.output;
         EXPECT_FALSE(out.exists()) << arguments.joinIntoString(" ");
     }
+}
+
+}  // namespace
+}  // namespace vrn
+
+namespace vrn
+{
+namespace
+{
+
+// The tools find user presets in the user's configuration folder (~/.config); the test points
+// the home folder of the child processes it starts at its own folder.
+class RenderToolPresets : public RenderTool
+{
+protected:
+    void SetUp() override
+    {
+        RenderTool::SetUp();
+        if (const char* old = std::getenv("HOME"))
+            previous = old;
+        setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
+        presets = folder.getChildFile(".config/Varanel Pro/Presets");
+        ASSERT_TRUE(presets.createDirectory());  // creates the parents too
+    }
+    void TearDown() override
+    {
+        if (previous)
+            setenv("HOME", previous->c_str(), 1);
+        else
+            unsetenv("HOME");
+        RenderTool::TearDown();
+    }
+    std::optional<std::string> previous;
+    juce::File presets;
+};
+
+TEST_F(RenderToolPresets, RendersPresetsChosenByNameAndListsThem)
+{
+    ChainParams quiet = test::allStagesOff();
+    quiet.output.gainDb = -6.0206f;
+    ASSERT_TRUE(writePresetFile(presets.getChildFile("Leise.vrnpreset"), presetObject("Leise", "halb so laut", quiet)));
+
+    const auto list = render({"--list-presets"});
+    ASSERT_EQ(list.exitCode, 0) << list.output;
+    for (const char* expected : {"natural-studio", "Gaming Pro", "custom-studio", "Leise"})
+        EXPECT_TRUE(list.output.contains(expected)) << list.output;
+
+    const auto in = writeStereoWav("voice.wav", 48000.0, 9600);
+    MonoAudio original, processed;
+    ASSERT_EQ(readMonoWav(in, original), "");
+    const auto out = folder.getChildFile("out.wav");
+
+    // A user preset by its name (any case), and a parameter file read over it.
+    ASSERT_EQ(render({"--preset", "leise", in.getFullPathName(), out.getFullPathName()}).exitCode, 0);
+    ASSERT_EQ(readMonoWav(out, processed), "");
+    EXPECT_NEAR(test::rms(processed.samples), 0.5 * test::rms(original.samples), 1e-4);
+    const auto moreQuiet = folder.getChildFile("quarter.json");
+    ASSERT_TRUE(moreQuiet.replaceWithText(R"({"output.gainDb": -12.0412})"));
+    ASSERT_EQ(render({"--preset", "Leise", "--params", moreQuiet.getFullPathName(), in.getFullPathName(),
+                      out.getFullPathName()}).exitCode, 0);
+    ASSERT_EQ(readMonoWav(out, processed), "");
+    EXPECT_NEAR(test::rms(processed.samples), 0.25 * test::rms(original.samples), 1e-4);
+
+    // A factory preset by its identifier renders as the chain renders that preset.
+    const auto result = render({"--preset", "quiet-room", in.getFullPathName(), out.getFullPathName()});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    ASSERT_EQ(readMonoWav(out, processed), "");
+    Preset quietRoom;
+    ASSERT_TRUE(findPreset(presets, "quiet-room", quietRoom));
+    const auto expected = VoiceChain::renderOffline(quietRoom.params, original.samples, 48000.0);
+    ASSERT_EQ(processed.samples.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        ASSERT_NEAR(processed.samples[i], expected[i], 1e-6f) << i;
+
+    const auto unknown = render({"--preset", "nope", in.getFullPathName(), out.getFullPathName()});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_TRUE(unknown.output.contains("no preset called \"nope\"")) << unknown.output;
 }
 
 }  // namespace

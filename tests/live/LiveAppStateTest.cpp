@@ -1,0 +1,144 @@
+#include "state/AppState.h"
+#include "tests/live/LiveSupport.h"
+#include "tests/support/Signals.h"
+#include "tests/support/TempFolder.h"
+#include "tools/AudioFile.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace vrn
+{
+namespace
+{
+
+// The application state's device operations against the private sound server.
+class LiveAppState : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        juce::MessageManager::getInstance();
+        stack = new test::LiveStack;
+        startError = stack->start();
+    }
+    static void TearDownTestSuite()
+    {
+        delete stack;
+        stack = nullptr;
+        juce::MessageManager::deleteInstance();
+    }
+    void SetUp() override
+    {
+        ASSERT_EQ(startError, "");
+        ASSERT_TRUE(stack->createMicrophone());
+    }
+    void TearDown() override { stack->removeMicrophone(); }
+
+    std::unique_ptr<AppState> start(AudioEngine& engine)
+    {
+        auto state = std::make_unique<AppState>(engine, paths);
+        state->applyStartupDevices();
+        pump(1.2);  // the status follows the watchdog's ticks
+        return state;
+    }
+
+    static inline test::LiveStack* stack = nullptr;
+    static inline juce::String startError;
+    test::TempFolder root;
+    AppPaths paths = AppPaths::under(root.file());
+};
+
+TEST_F(LiveAppState, FirstStartOpensTheMicrophoneAndTheCableButNoMonitor)
+{
+    AudioEngine engine;
+    auto state = start(engine);
+    const auto status = engine.getStatus();
+    EXPECT_TRUE(status.inputRunning);
+    EXPECT_EQ(status.inputDeviceName, "Test Mikrofon");
+    EXPECT_TRUE(status.cableRunning);
+    EXPECT_EQ(status.cableDeviceName, "CABLE Input");
+    EXPECT_FALSE(status.monitorRunning);
+    EXPECT_EQ(state->getInputDeviceName(), "Test Mikrofon");
+    EXPECT_EQ(state->getCableDeviceName(), "CABLE Input");
+    EXPECT_EQ(state->getMonitorDeviceName(), "");
+    EXPECT_EQ(state->getPresetName(), "Natural Studio");
+    EXPECT_FALSE(state->isModified());
+}
+
+TEST_F(LiveAppState, ConnectsTheCableAndFindsTheHeadphonesForMonitoring)
+{
+    AudioEngine engine;
+    auto state = start(engine);
+    state->setCableDevice("");
+    state->setCableRouting(false);
+    pump(1.2);
+    ASSERT_FALSE(engine.getStatus().cableRunning);
+
+    EXPECT_EQ(state->autoConnectCable(), "");
+    EXPECT_TRUE(state->isCableRouting());
+    EXPECT_EQ(state->getCableDeviceName(), "CABLE Input");
+
+    EXPECT_TRUE(state->ensureMonitorDevice());
+    EXPECT_EQ(state->getMonitorDeviceName(), juce::String::fromUTF8("Test Kopfhörer"));
+    pump(1.2);
+    EXPECT_TRUE(engine.getStatus().monitorRunning);
+    EXPECT_TRUE(state->ensureMonitorDevice());  // already running
+}
+
+// Even when the monitor is switched on behind the application state's back, an output device
+// that is the cable plays nothing for monitoring.
+TEST_F(LiveAppState, TheMonitorOutputStaysSilentWhileItsDeviceIsTheCable)
+{
+    const auto phones = juce::String::fromUTF8("Test Kopfhörer");
+    AudioEngine engine;
+    ChainParams params = standardParams();
+    params.noise.level = 0;
+    params.gate.enabled = false;
+    engine.setParams(params);
+    ASSERT_EQ(engine.setInputDevice("Test Mikrofon"), "");
+    ASSERT_EQ(engine.setCableDevice(phones), "");
+    ASSERT_EQ(engine.setMonitorDevice(phones), "");
+    engine.setCableRouting(false);  // the cable side plays silence; only monitoring could be heard
+    engine.setMonitoring(true);
+    pump(1.2);
+    ASSERT_TRUE(engine.getStatus().monitorRunning);
+
+    const auto heard = stack->folder().getChildFile("phones-as-cable.wav");
+    {
+        auto recorder = stack->recordSink("test-headphones", heard);
+        pump(0.3);
+        auto player = stack->playIntoMicrophone(writeStereoWav(stack->folder().getChildFile("tone.wav"),
+                                                               test::sine(300.0, 48000.0, 1.5, 0.3)));
+        for (int i = 0; i < 1000 && !player.finishedWithin(0); ++i)
+            pump(0.02);
+        pump(0.3);
+        recorder.stop(SIGINT);
+    }
+    MonoAudio recorded;
+    ASSERT_EQ(readMonoWav(heard, recorded), "");
+    ASSERT_GT(recorded.samples.size(), 48000u);
+    for (float v : recorded.samples)
+        ASSERT_EQ(v, 0.0f);
+
+    // Another monitor device plays again.
+    ASSERT_EQ(engine.setCableDevice("CABLE Input"), "");
+    pump(1.2);
+    const auto heardAgain = stack->folder().getChildFile("phones.wav");
+    {
+        auto recorder = stack->recordSink("test-headphones", heardAgain);
+        pump(0.3);
+        auto player = stack->playIntoMicrophone(writeStereoWav(stack->folder().getChildFile("tone.wav"),
+                                                               test::sine(300.0, 48000.0, 1.5, 0.3)));
+        for (int i = 0; i < 1000 && !player.finishedWithin(0); ++i)
+            pump(0.02);
+        pump(0.3);
+        recorder.stop(SIGINT);
+    }
+    ASSERT_EQ(readMonoWav(heardAgain, recorded), "");
+    EXPECT_GT(test::rms(recorded.samples), 0.05);
+}
+
+}  // namespace
+}  // namespace vrn
