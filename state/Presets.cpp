@@ -63,7 +63,11 @@ std::vector<Preset> listPresets(const juce::File& folder)
         Preset preset;
         if (object.isVoid() || readPresetParams(object, preset.params).isNotEmpty())
             continue;
+        // A nameless file (an import keeps the file's own, possibly empty, name) shows under its
+        // file name rather than as an empty line.
         preset.name = object.getProperty("name", {}).toString();
+        if (preset.name.trim().isEmpty())
+            preset.name = file.getFileNameWithoutExtension();
         preset.description = object.getProperty("description", {}).toString();
         preset.file = file;
         list.push_back(std::move(preset));

@@ -47,7 +47,8 @@ bool writePresetFile(const juce::File& target, const juce::var& object);
 // nothing becomes "Preset", so every name lands visibly inside the folder.
 juce::File presetFileFor(const juce::File& folder, const juce::String& name);
 
-// Factory presets first, then every preset file directly in the folder that parses.
+// Factory presets first, then every preset file directly in the folder that parses (a file
+// without a name is listed under its file name).
 std::vector<Preset> listPresets(const juce::File& folder);
 
 // A factory identifier or display name, or a user preset's name (all ignoring case).

@@ -159,7 +159,7 @@ TEST(Presets, ListingShowsFactoryPresetsFirstAndSkipsWhatDoesNotParse)
         EXPECT_EQ(list[i].name, getFactoryPresets()[i].name);
         EXPECT_EQ(list[i].file, juce::File());
     }
-    EXPECT_EQ(list[12].name, "");
+    EXPECT_EQ(list[12].name, "partial");  // no name: its file name
     ChainParams expected = standardParams();
     expected.output.gainDb = 3.0f;
     EXPECT_EQ(toParamMap(list[12].params), toParamMap(expected));
