@@ -1,0 +1,218 @@
+#include "ui/Translation.h"
+
+#include <algorithm>
+#include <atomic>
+#include <unordered_map>
+
+namespace vrn
+{
+namespace
+{
+
+std::atomic<bool> english{false};
+
+struct Table
+{
+    std::unordered_map<std::string, juce::String> lookup;
+    std::vector<juce::String> prefixes;  // longest first
+
+    Table()
+    {
+        const auto& pairs = translationPairs();
+        lookup.reserve(pairs.size());
+        for (const auto& pair : pairs)
+            lookup.emplace(pair.german, juce::String::fromUTF8(pair.english));
+        for (const auto& [key, value] : lookup)
+        {
+            const auto text = juce::String::fromUTF8(key.c_str());
+            if (text.length() > 3 && text.endsWithChar(' ') && !text.containsChar('#'))
+                prefixes.push_back(text);
+        }
+        std::stable_sort(prefixes.begin(), prefixes.end(),
+                         [](const juce::String& a, const juce::String& b) { return a.length() > b.length(); });
+    }
+
+    const juce::String* find(const juce::String& text) const
+    {
+        const auto found = lookup.find(text.toStdString());
+        return found == lookup.end() ? nullptr : &found->second;
+    }
+};
+
+const Table& table()
+{
+    static const Table instance;
+    return instance;
+}
+
+juce::String fullTranslation(const juce::String& text, int depth);
+
+bool isDigit(juce::juce_wchar c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The placeholder key of a text ("#" for each number) and its numbers as written in English
+// (decimal comma as a point, the minus sign U+2212 as a hyphen-minus).
+void placeholderKey(const juce::String& text, juce::String& key, juce::StringArray& numbers)
+{
+    const auto* chars = text.toUTF32().getAddress();
+    const int length = text.length();
+    for (int i = 0; i < length;)
+    {
+        const juce::juce_wchar c = chars[i];
+        const bool sign = (c == '+' || c == '-' || c == 0x2212) && i + 1 < length && isDigit(chars[i + 1]);
+        if (!isDigit(c) && !sign)
+        {
+            key += juce::String::charToString(c);
+            ++i;
+            continue;
+        }
+        juce::String number;
+        if (sign)
+        {
+            number += c == 0x2212 ? juce::juce_wchar('-') : c;
+            ++i;
+        }
+        while (i < length)
+        {
+            if (isDigit(chars[i]))
+                number += juce::String::charToString(chars[i++]);
+            else if ((chars[i] == ',' || chars[i] == '.') && i + 1 < length && isDigit(chars[i + 1]))
+            {
+                number += ".";
+                ++i;
+            }
+            else
+                break;
+        }
+        numbers.add(number);
+        key += "#";
+    }
+}
+
+juce::String singlePhrase(const juce::String& text, int depth)
+{
+    const auto& t = table();
+    if (const auto* exact = t.find(text))
+        return *exact;
+    const auto core = text.trim();
+    if (core.isEmpty() || depth > 4)
+        return text;
+
+    if (core.length() != text.length())
+    {
+        const int lead = text.length() - text.trimStart().length();
+        return text.substring(0, lead) + singlePhrase(core, depth + 1) + text.substring(lead + core.length());
+    }
+
+    juce::String key;
+    juce::StringArray numbers;
+    placeholderKey(text, key, numbers);
+    if (!numbers.isEmpty())
+        if (const auto* pattern = t.find(key))
+        {
+            juce::String result;
+            int next = 0;
+            for (auto p = pattern->getCharPointer(); !p.isEmpty(); ++p)
+            {
+                if (*p == '#' && next < numbers.size())
+                    result += numbers[next++];
+                else
+                    result += juce::String::charToString(*p);
+            }
+            return result;
+        }
+
+    if (text.endsWithChar('.') && text.length() > 2)
+    {
+        const auto stem = text.dropLastCharacters(1);
+        const auto translated = singlePhrase(stem, depth + 1);
+        if (translated != stem)
+            return translated + ".";
+    }
+
+    for (const auto& prefix : t.prefixes)
+        if (prefix.length() < text.length() && text.startsWith(prefix))
+            return *t.find(prefix) + fullTranslation(text.substring(prefix.length()), depth + 1);
+
+    return text;
+}
+
+juce::StringArray splitAt(const juce::String& text, const juce::String& separator)
+{
+    juce::StringArray parts;
+    int start = 0;
+    for (int at = text.indexOf(separator); at >= 0; at = text.indexOf(start, separator))
+    {
+        parts.add(text.substring(start, at));
+        start = at + separator.length();
+    }
+    parts.add(text.substring(start));
+    return parts;
+}
+
+juce::String fullTranslation(const juce::String& text, int depth)
+{
+    if (text.isEmpty() || depth > 5)
+        return text;
+
+    if (text.containsChar('\n'))
+    {
+        const juce::String bullet = juce::String::fromUTF8("\xe2\x80\xa2  ");
+        auto lines = splitAt(text, "\n");
+        for (auto& line : lines)
+            line = line.startsWith(bullet) ? bullet + fullTranslation(line.substring(bullet.length()), depth + 1)
+                                           : fullTranslation(line, depth + 1);
+        return lines.joinIntoString("\n");
+    }
+
+    if (const auto single = singlePhrase(text, depth); single != text)
+        return single;
+
+    for (const auto& separator : {juce::String::fromUTF8("  \xc2\xb7  "), juce::String::fromUTF8(" \xc2\xb7 "), juce::String(", ")})
+    {
+        if (!text.contains(separator))
+            continue;
+        auto segments = splitAt(text, separator);
+        bool changed = false;
+        for (auto& segment : segments)
+        {
+            const auto translated = singlePhrase(segment, depth + 1);
+            changed = changed || translated != segment;
+            segment = translated;
+        }
+        if (changed)
+            return segments.joinIntoString(separator);
+    }
+    return text;
+}
+
+}  // namespace
+
+juce::String tr(const juce::String& text)
+{
+    if (!english.load() || text.isEmpty())
+        return text;
+    static std::unordered_map<std::string, juce::String> cache;
+    const auto key = text.toStdString();
+    if (const auto cached = cache.find(key); cached != cache.end())
+        return cached->second;
+    const auto result = fullTranslation(text, 0);
+    if (cache.size() > 4000)
+        cache.clear();
+    cache.emplace(key, result);
+    return result;
+}
+
+void setLanguage(const juce::String& code)
+{
+    english.exchange(code == "en");
+}
+
+bool isEnglish()
+{
+    return english.load();
+}
+
+}  // namespace vrn
