@@ -1,5 +1,6 @@
 #include "engine/AudioEngine.h"
 #include "tests/support/RealtimeGuard.h"
+#include "tests/support/MessageManagerEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +11,7 @@ namespace vrn
 namespace
 {
 
-// The engine's managers and timer need a message manager (no loop runs in these tests).
-class MessageManagerEnvironment : public testing::Environment
-{
-public:
-    void SetUp() override { juce::MessageManager::getInstance(); }
-    void TearDown() override { juce::MessageManager::deleteInstance(); }
-};
-const auto* const environment = testing::AddGlobalTestEnvironment(new MessageManagerEnvironment);
+const auto* const environment = testing::AddGlobalTestEnvironment(new test::MessageManagerEnvironment);
 
 // Calls the engine's input callback with the given channels, as a device would.
 void feedInput(AudioEngine& engine, std::vector<std::vector<float>>& channels, int n)

@@ -2,11 +2,8 @@
 #include "tests/live/LiveSupport.h"
 #include "tests/support/Signals.h"
 #include "tests/support/TempFolder.h"
-#include "tools/AudioFile.h"
 
 #include <gtest/gtest.h>
-
-#include <csignal>
 
 namespace vrn
 {
@@ -14,28 +11,9 @@ namespace
 {
 
 // The application state's device operations against the private sound server.
-class LiveAppState : public testing::Test
+class LiveAppState : public LiveStackTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        juce::MessageManager::getInstance();
-        stack = new test::LiveStack;
-        startError = stack->start();
-    }
-    static void TearDownTestSuite()
-    {
-        delete stack;
-        stack = nullptr;
-        juce::MessageManager::deleteInstance();
-    }
-    void SetUp() override
-    {
-        ASSERT_EQ(startError, "");
-        ASSERT_TRUE(stack->createMicrophone());
-    }
-    void TearDown() override { stack->removeMicrophone(); }
-
     std::unique_ptr<AppState> start(AudioEngine& engine)
     {
         auto state = std::make_unique<AppState>(engine, paths);
@@ -44,8 +22,6 @@ protected:
         return state;
     }
 
-    static inline test::LiveStack* stack = nullptr;
-    static inline juce::String startError;
     test::TempFolder root;
     AppPaths paths = AppPaths::under(root.file());
 };
@@ -105,39 +81,16 @@ TEST_F(LiveAppState, TheMonitorOutputStaysSilentWhileItsDeviceIsTheCable)
     pump(1.2);
     ASSERT_TRUE(engine.getStatus().monitorRunning);
 
-    const auto heard = stack->folder().getChildFile("phones-as-cable.wav");
-    {
-        auto recorder = stack->recordSink("test-headphones", heard);
-        pump(0.3);
-        auto player = stack->playIntoMicrophone(writeStereoWav(stack->folder().getChildFile("tone.wav"),
-                                                               test::sine(300.0, 48000.0, 1.5, 0.3)));
-        for (int i = 0; i < 1000 && !player.finishedWithin(0); ++i)
-            pump(0.02);
-        pump(0.3);
-        recorder.stop(SIGINT);
-    }
-    MonoAudio recorded;
-    ASSERT_EQ(readMonoWav(heard, recorded), "");
-    ASSERT_GT(recorded.samples.size(), 48000u);
-    for (float v : recorded.samples)
+    const auto tone = test::sine(300.0, 48000.0, 1.5, 0.3);
+    const auto heard = recordSinkWhilePlaying("test-headphones", tone);
+    ASSERT_GT(heard.size(), 48000u);
+    for (float v : heard)
         ASSERT_EQ(v, 0.0f);
 
-    // Another monitor device plays again.
+    // With the cable on another device, the monitor is heard again.
     ASSERT_EQ(engine.setCableDevice("CABLE Input"), "");
     pump(1.2);
-    const auto heardAgain = stack->folder().getChildFile("phones.wav");
-    {
-        auto recorder = stack->recordSink("test-headphones", heardAgain);
-        pump(0.3);
-        auto player = stack->playIntoMicrophone(writeStereoWav(stack->folder().getChildFile("tone.wav"),
-                                                               test::sine(300.0, 48000.0, 1.5, 0.3)));
-        for (int i = 0; i < 1000 && !player.finishedWithin(0); ++i)
-            pump(0.02);
-        pump(0.3);
-        recorder.stop(SIGINT);
-    }
-    ASSERT_EQ(readMonoWav(heardAgain, recorded), "");
-    EXPECT_GT(test::rms(recorded.samples), 0.05);
+    EXPECT_GT(test::rms(recordSinkWhilePlaying("test-headphones", tone)), 0.05);
 }
 
 }  // namespace

@@ -18,32 +18,18 @@ namespace vrn
 namespace
 {
 
-class LiveEngine : public testing::Test
+class LiveEngine : public LiveStackTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        juce::MessageManager::getInstance();
-        stack = new test::LiveStack;
-        startError = stack->start();
-    }
-    static void TearDownTestSuite()
-    {
-        delete stack;
-        stack = nullptr;
-        juce::MessageManager::deleteInstance();
-    }
-
     void SetUp() override
     {
-        ASSERT_EQ(startError, "");
-        ASSERT_TRUE(stack->createMicrophone());
+        LiveStackTest::SetUp();
         juce::Logger::setCurrentLogger(&logger);
     }
     void TearDown() override
     {
         juce::Logger::setCurrentLogger(nullptr);
-        stack->removeMicrophone();
+        LiveStackTest::TearDown();
     }
 
     // An engine on the microphone stand-in and the cable, with the given parameters.
@@ -56,15 +42,6 @@ protected:
         EXPECT_EQ(engine->setCableDevice("CABLE Input"), "");
         pump(1.2);  // the status follows the watchdog's ticks
         return engine;
-    }
-
-    // Plays mono audio into the microphone and runs the message loop until it has been played.
-    void playIntoMicrophone(const std::vector<float>& mono, const char* fileName)
-    {
-        const auto in = writeStereoWav(stack->folder().getChildFile(fileName), mono);
-        auto player = stack->playIntoMicrophone(in);
-        for (int i = 0; i < 1000 && !player.finishedWithin(0); ++i)
-            pump(0.02);
     }
 
     // Plays mono audio into the microphone while recording the cable; returns the recording.
@@ -81,8 +58,6 @@ protected:
         return recorded.samples;
     }
 
-    static inline test::LiveStack* stack = nullptr;
-    static inline juce::String startError;
     CollectingLogger logger;
 };
 

@@ -4,8 +4,12 @@
 // for a while, and writing test audio for the players.
 
 #include "tests/support/LiveStack.h"
+#include "tools/AudioFile.h"
 
+#include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
+
+#include <csignal>
 
 #include <mutex>
 #include <vector>
@@ -52,5 +56,56 @@ inline juce::File writeStereoWav(const juce::File& file, const std::vector<float
     writer->writeFromAudioSampleBuffer(buffer, 0, buffer.getNumSamples());
     return file;
 }
+
+// A test suite on its own private sound server, with the microphone stand-in present in every
+// test.
+class LiveStackTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        juce::MessageManager::getInstance();
+        stack = new test::LiveStack;
+        startError = stack->start();
+    }
+    static void TearDownTestSuite()
+    {
+        delete stack;
+        stack = nullptr;
+        juce::MessageManager::deleteInstance();
+    }
+    void SetUp() override
+    {
+        ASSERT_EQ(startError, "");
+        ASSERT_TRUE(stack->createMicrophone());
+    }
+    void TearDown() override { stack->removeMicrophone(); }
+
+    // Plays mono audio into the microphone and runs the message loop until it has been played.
+    void playIntoMicrophone(const std::vector<float>& mono, const char* fileName)
+    {
+        const auto in = writeStereoWav(stack->folder().getChildFile(fileName), mono);
+        auto player = stack->playIntoMicrophone(in);
+        for (int i = 0; i < 1000 && !player.finishedWithin(0); ++i)
+            pump(0.02);
+    }
+
+    // What a sink plays while mono audio goes into the microphone.
+    std::vector<float> recordSinkWhilePlaying(const juce::String& sinkNode, const std::vector<float>& mono)
+    {
+        const auto heard = stack->folder().getChildFile(sinkNode + ".wav");
+        auto recorder = stack->recordSink(sinkNode, heard);
+        pump(0.3);
+        playIntoMicrophone(mono, "played.wav");
+        pump(0.3);
+        recorder.stop(SIGINT);
+        MonoAudio recorded;
+        EXPECT_EQ(readMonoWav(heard, recorded), "");
+        return recorded.samples;
+    }
+
+    static inline test::LiveStack* stack = nullptr;
+    static inline juce::String startError;
+};
 
 }  // namespace vrn

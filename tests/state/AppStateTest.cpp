@@ -1,20 +1,14 @@
 #include "tests/state/StateTestSupport.h"
 
 #include "state/Documents.h"
+#include "tests/support/MessageManagerEnvironment.h"
 
 namespace vrn
 {
 namespace
 {
 
-// Timers and the settings file need a message manager (no loop runs in these tests).
-class MessageManagerEnvironment : public testing::Environment
-{
-public:
-    void SetUp() override { juce::MessageManager::getInstance(); }
-    void TearDown() override { juce::MessageManager::deleteInstance(); }
-};
-const auto* const environment = testing::AddGlobalTestEnvironment(new MessageManagerEnvironment);
+const auto* const environment = testing::AddGlobalTestEnvironment(new test::MessageManagerEnvironment);
 
 struct CountingListener : AppState::Listener
 {

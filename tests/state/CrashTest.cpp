@@ -80,15 +80,9 @@ TEST_P(Crash, KillingASaveAtAnyMomentLeavesACompleteFile)
 
 INSTANTIATE_TEST_SUITE_P(Files, Crash, testing::Values("preset", "settings", "backup"));
 
-class KilledProcess : public testing::Test
-{
-protected:
-    KilledProcess() { juce::MessageManager::getInstance(); }
-};
-
 // An edit followed by a crash (the process is killed, nothing runs at exit) is there at the
 // next start, although the microphone's profile held an older sound.
-TEST_F(KilledProcess, AnEditIsThereAtTheNextStart)
+TEST(KilledProcess, AnEditIsThereAtTheNextStart)
 {
     test::TempFolder root;
     const auto paths = AppPaths::under(root.file());

@@ -1,8 +1,7 @@
 #pragma once
 
-// Shared pieces of the state tests: a message manager for the whole program (timers and the
-// settings file need one; no loop runs unless a test pumps it), and reading a settings file
-// from disk as a fresh start would.
+// Shared pieces of the state tests: reading a settings file from disk as a fresh start would,
+// and collecting log lines.
 
 #include "state/AppState.h"
 #include "tests/support/TempFolder.h"
