@@ -103,7 +103,6 @@ public:
 
     juce::PropertiesFile& settings() const { return *properties.getUserSettings(); }
     const AppPaths& getPaths() const { return paths; }
-    AudioEngine& getEngine() { return engine; }
 
     void timerTickForTests() { timerCallback(); }
 
