@@ -390,8 +390,9 @@ void AppState::applyStartupDevices()
     }
     send();
 
+    const auto outputs = engine.getOutputDeviceNames();
     auto cable = getCableDeviceName();
-    if (cable.isEmpty() || !engine.getOutputDeviceNames().contains(cable))
+    if (cable.isEmpty() || !outputs.contains(cable))
         cable = engine.findCableDevice();
     if (cable.isNotEmpty())
     {
@@ -400,7 +401,7 @@ void AppState::applyStartupDevices()
     }
 
     const auto monitor = getMonitorDeviceName();
-    if (monitor.isNotEmpty() && engine.getOutputDeviceNames().contains(monitor))
+    if (monitor.isNotEmpty() && outputs.contains(monitor))
         engine.setMonitorDevice(monitor);
 }
 

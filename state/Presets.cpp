@@ -17,6 +17,11 @@ juce::var parseFile(const juce::File& file)
     return value.getDynamicObject() != nullptr ? value : juce::var();
 }
 
+Preset asPreset(const FactoryPreset& factory)
+{
+    return {factory.name, factory.description, true, {}, factory.params};
+}
+
 }  // namespace
 
 juce::var presetObject(const juce::String& name, const juce::String& description, const ChainParams& params)
@@ -53,7 +58,7 @@ std::vector<Preset> listPresets(const juce::File& folder)
 {
     std::vector<Preset> list;
     for (const auto& factory : getFactoryPresets())
-        list.push_back({factory.name, factory.description, true, {}, factory.params});
+        list.push_back(asPreset(factory));
 
     // Hidden files are a save in progress (or one a crash interrupted); never a preset.
     for (const auto& file : folder.findChildFiles(juce::File::findFiles | juce::File::ignoreHiddenFiles, false,
@@ -77,21 +82,18 @@ std::vector<Preset> listPresets(const juce::File& folder)
 
 bool findPreset(const juce::File& folder, const juce::String& nameOrIdentifier, Preset& out)
 {
-    const auto& factory = getFactoryPresets();
+    for (const auto& factory : getFactoryPresets())
+        if (factory.identifier.equalsIgnoreCase(nameOrIdentifier))
+        {
+            out = asPreset(factory);
+            return true;
+        }
     for (const auto& preset : listPresets(folder))
-    {
-        const bool identifierMatches = preset.isFactory && [&] {
-            for (const auto& entry : factory)
-                if (entry.name == preset.name)
-                    return entry.identifier.equalsIgnoreCase(nameOrIdentifier);
-            return false;
-        }();
-        if (identifierMatches || preset.name.equalsIgnoreCase(nameOrIdentifier.trim()))
+        if (preset.name.equalsIgnoreCase(nameOrIdentifier.trim()))
         {
             out = preset;
             return true;
         }
-    }
     return false;
 }
 

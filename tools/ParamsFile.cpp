@@ -36,22 +36,12 @@ juce::String loadToolParams(const std::optional<juce::String>& preset, const std
 juce::String presetListing()
 {
     juce::String text;
-    const auto& factory = getFactoryPresets();
+    for (const auto& factory : getFactoryPresets())
+        text << factory.identifier.paddedRight(' ', 18) << factory.name.paddedRight(' ', 22) << factory.description << "\n";
     for (const auto& preset : listPresets(AppPaths::standard().presetsFolder()))
-    {
-        if (preset.isFactory)
-        {
-            for (const auto& entry : factory)
-                if (entry.name == preset.name)
-                    text << entry.identifier.paddedRight(' ', 18) << preset.name.paddedRight(' ', 22) << preset.description
-                         << "\n";
-        }
-        else
-        {
+        if (!preset.isFactory)
             text << juce::String("(user)").paddedRight(' ', 18) << preset.name.paddedRight(' ', 22)
                  << preset.file.getFullPathName() << "\n";
-        }
-    }
     return text;
 }
 

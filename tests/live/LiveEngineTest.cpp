@@ -48,14 +48,7 @@ protected:
     std::vector<float> playAndRecordCable(const std::vector<float>& mono)
     {
         const auto out = stack->folder().getChildFile("cable.wav");
-        auto recorder = stack->record("cable-output", out);
-        pump(0.4);
-        playIntoMicrophone(mono, "in.wav");
-        pump(0.5);
-        recorder.stop(SIGINT);
-        MonoAudio recorded;
-        EXPECT_EQ(readMonoWav(out, recorded), "");
-        return recorded.samples;
+        return recordWhilePlaying(stack->record("cable-output", out), out, mono, 0.4, 0.5);
     }
 
     CollectingLogger logger;

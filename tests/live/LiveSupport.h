@@ -90,18 +90,25 @@ protected:
             pump(0.02);
     }
 
+    // Plays mono audio into the microphone while the recorder runs; returns what it recorded.
+    std::vector<float> recordWhilePlaying(test::Process recorder, const juce::File& recording,
+                                          const std::vector<float>& mono, double leadSeconds = 0.3,
+                                          double tailSeconds = 0.3)
+    {
+        pump(leadSeconds);
+        playIntoMicrophone(mono, "played.wav");
+        pump(tailSeconds);
+        recorder.stop(SIGINT);
+        MonoAudio recorded;
+        EXPECT_EQ(readMonoWav(recording, recorded), "");
+        return recorded.samples;
+    }
+
     // What a sink plays while mono audio goes into the microphone.
     std::vector<float> recordSinkWhilePlaying(const juce::String& sinkNode, const std::vector<float>& mono)
     {
         const auto heard = stack->folder().getChildFile(sinkNode + ".wav");
-        auto recorder = stack->recordSink(sinkNode, heard);
-        pump(0.3);
-        playIntoMicrophone(mono, "played.wav");
-        pump(0.3);
-        recorder.stop(SIGINT);
-        MonoAudio recorded;
-        EXPECT_EQ(readMonoWav(heard, recorded), "");
-        return recorded.samples;
+        return recordWhilePlaying(stack->recordSink(sinkNode, heard), heard, mono);
     }
 
     static inline test::LiveStack* stack = nullptr;
