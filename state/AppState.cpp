@@ -2,6 +2,8 @@
 
 #include "state/Backup.h"
 #include "state/Documents.h"
+#include "state/StartupCleanup.h"
+#include "state/TextFile.h"
 
 namespace vrn
 {
@@ -34,6 +36,10 @@ bool containsAny(const juce::String& name, std::initializer_list<const char*> pa
 
 AppState::AppState(AudioEngine& audioEngine, const AppPaths& appPaths) : engine(audioEngine), paths(appPaths)
 {
+    // Before the settings are read: a damaged file would otherwise load as defaults and be
+    // overwritten by them at the next save.
+    settingsNotice = setAsideDamagedSettings(paths.settingsFile());
+    removeLeftoverTemporaries(paths);
     properties.setStorageParameters(settingsOptions(paths));
     params = getFactoryPresets().front().params;
     presetName = getFactoryPresets().front().name;
@@ -56,7 +62,8 @@ AppState::~AppState()
     stopTimer();
     writeState();
     engine.onDevicesChanged = nullptr;
-    settings().saveIfNeeded();
+    if (settings().needsToBeSaved() && settings().save())
+        syncFolder(paths.dataFolder);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -204,6 +211,12 @@ void AppState::timerCallback()
         stateDirty = false;
         writeState();
     }
+    // The framework saves the settings on its own timer and does not sync the folder after its
+    // rename; a save is seen here as the pending changes going away.
+    const bool pending = settings().needsToBeSaved();
+    if (settingsPending && !pending)
+        syncFolder(paths.dataFolder);
+    settingsPending = pending;
     if (++ticks % 3 == 0)
         checkPrograms();
 }

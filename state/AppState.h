@@ -101,6 +101,10 @@ public:
     juce::File getRecordingsFolder() const;
     void setRecordingsFolder(const juce::File& folder) { settings().setValue("recordingsFolder", folder.getFullPathName()); }
 
+    // Set when the settings file was damaged at start and has been moved aside: the German
+    // notice that names the saved copy, for the window to show. Empty otherwise.
+    const juce::String& settingsRecoveryMessage() const { return settingsNotice; }
+
     juce::PropertiesFile& settings() const { return *properties.getUserSettings(); }
     const AppPaths& getPaths() const { return paths; }
 
@@ -134,6 +138,8 @@ private:
     std::vector<float> noiseProfile;
     double noiseRate = 0.0;
     int ticks = 0;
+    bool settingsPending = false;
+    juce::String settingsNotice;
 };
 
 }  // namespace vrn

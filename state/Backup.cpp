@@ -69,6 +69,17 @@ juce::String restoreBackup(juce::PropertiesFile& settings, const juce::File& pre
         }
     }
 
+    // The settings are saved before any preset is written: a restore that reports failure
+    // has changed nothing on disk.
+    if (!settings.saveIfNeeded())
+    {
+        settings.clear();
+        for (int i = 0; i < before.size(); ++i)
+            settings.setValue(before.getAllKeys()[i], before.getAllValues()[i]);
+        return "Wiederherstellung fehlgeschlagen.";
+    }
+    syncFolder(settings.getFile().getParentDirectory());
+
     if (const auto* presets = backup.getProperty("presets", {}).getArray())
     {
         presetsFolder.createDirectory();
@@ -80,14 +91,6 @@ juce::String restoreBackup(juce::PropertiesFile& settings, const juce::File& pre
                                                            : juce::String("Preset");
             writePresetFile(presetFileFor(presetsFolder, name), element);
         }
-    }
-
-    if (!settings.saveIfNeeded())
-    {
-        settings.clear();
-        for (int i = 0; i < before.size(); ++i)
-            settings.setValue(before.getAllKeys()[i], before.getAllValues()[i]);
-        return "Wiederherstellung fehlgeschlagen.";
     }
     return {};
 }

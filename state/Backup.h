@@ -13,10 +13,11 @@ inline constexpr const char* backupFormat = "VaranelPro-Backup";
 juce::String createBackup(juce::PropertiesFile& settings, const juce::File& presetsFolder,
                           const juce::File& target);
 
-// Writes the backup's settings and presets. The settings are saved at once; when that fails,
-// the settings in memory are put back as they were and "Wiederherstellung fehlgeschlagen." is
-// returned. A "serverUrl" other than the current one is not taken over (that would move the
-// sign-in to another server without asking); it is skipped and logged.
+// Writes the backup's settings and presets. The settings are saved at once and the presets
+// only after that; when saving fails, the settings in memory are put back as they were, no
+// preset is written and "Wiederherstellung fehlgeschlagen." is returned. A "serverUrl" other
+// than the current one is not taken over (that would move the sign-in to another server
+// without asking); it is skipped and logged.
 juce::String restoreBackup(juce::PropertiesFile& settings, const juce::File& presetsFolder, const juce::File& source);
 
 }  // namespace vrn

@@ -22,6 +22,24 @@ Preset asPreset(const FactoryPreset& factory)
     return {factory.name, factory.description, true, {}, factory.params};
 }
 
+// A file name holds at most 255 bytes. The longest name made from a preset file's stem is the
+// hidden temporary of an import's numbered sibling: "." + stem + counter + "_temp" + eight hex
+// digits + counter + ".vrnpreset", about 35 bytes besides the stem at most.
+constexpr int maxStemBytes = 200;
+
+// The longest start of text that fits into the bytes in UTF-8; cut between characters.
+juce::String firstUtf8Bytes(const juce::String& text, int maxBytes)
+{
+    int bytes = 0, characters = 0;
+    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p, ++characters)
+    {
+        bytes += static_cast<int>(juce::CharPointer_UTF8::getBytesRequiredFor(*p));
+        if (bytes > maxBytes)
+            return text.substring(0, characters);
+    }
+    return text;
+}
+
 }  // namespace
 
 juce::var presetObject(const juce::String& name, const juce::String& description, const ChainParams& params)
@@ -43,7 +61,8 @@ bool writePresetFile(const juce::File& target, const juce::var& object)
 
 juce::File presetFileFor(const juce::File& folder, const juce::String& name)
 {
-    auto base = juce::File::createLegalFileName(name).trimCharactersAtStart(". ").trimEnd();
+    const auto legal = juce::File::createLegalFileName(name).trimCharactersAtStart(". ");
+    auto base = firstUtf8Bytes(legal, maxStemBytes).trimEnd();
     if (base.isEmpty())
         base = "Preset";
     return folder.getChildFile(base + presetExtension);

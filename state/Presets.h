@@ -44,7 +44,9 @@ bool writePresetFile(const juce::File& target, const juce::var& object);
 
 // The file a display name is saved under: its legal file name + ".vrnpreset" directly in the
 // folder. Leading dots and blanks are dropped (the file would be hidden) and a name that leaves
-// nothing becomes "Preset", so every name lands visibly inside the folder.
+// nothing becomes "Preset", so every name lands visibly inside the folder. The file name is cut
+// to 200 bytes of UTF-8 (between characters), leaving room for the temporary file's longer
+// name; the display name inside the file stays complete.
 juce::File presetFileFor(const juce::File& folder, const juce::String& name);
 
 // Factory presets first, then every preset file directly in the folder that parses (a file

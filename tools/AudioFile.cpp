@@ -1,9 +1,27 @@
 #include "tools/AudioFile.h"
 
+#include "state/TextFile.h"
+
 #include <cmath>
+#include <filesystem>
 
 namespace vrn
 {
+
+namespace
+{
+
+// How many whole sample frames of the data chunk the file really holds: the framework maps
+// the data chunk only as far as the file goes.
+juce::int64 framesPresent(juce::WavAudioFormat& wav, const juce::File& file)
+{
+    std::unique_ptr<juce::MemoryMappedAudioFormatReader> mapped(wav.createMemoryMappedReader(file));
+    if (mapped == nullptr || !mapped->mapEntireFile())
+        return 0;
+    return mapped->getMappedSection().getLength();
+}
+
+}  // namespace
 
 juce::String readMonoWav(const juce::File& file, MonoAudio& out)
 {
@@ -19,16 +37,26 @@ juce::String readMonoWav(const juce::File& file, MonoAudio& out)
         return "not a WAV file";
     if (reader->numChannels < 1 || reader->sampleRate <= 0.0)
         return "WAV file without audio channels or sample rate";
+    if (reader->lengthInSamples <= 0)
+        return "the recording is empty (0 samples)";
     if (reader->lengthInSamples > std::numeric_limits<int>::max())
         return "WAV file too long";
 
-    const int length = static_cast<int>(reader->lengthInSamples);
+    // The reader fills whatever lies beyond the end of the file with silence; read only what is there.
+    const auto present = std::min(framesPresent(wav, file), reader->lengthInSamples);
+    if (present <= 0)
+        return "file is cut short: it holds no audio data";
+    const int length = static_cast<int>(present);
     const int channels = static_cast<int>(reader->numChannels);
     juce::AudioBuffer<float> buffer(channels, length);
-    if (length > 0 && !reader->read(&buffer, 0, length, 0, true, true))
+    if (!reader->read(&buffer, 0, length, 0, true, true))
         return "cannot read the audio data";
 
     out.sampleRate = reader->sampleRate;
+    out.warning = {};
+    if (present < reader->lengthInSamples)
+        out.warning = "file is cut short: " + juce::String(static_cast<double>(present) / out.sampleRate, 2) + " of "
+                      + juce::String(static_cast<double>(reader->lengthInSamples) / out.sampleRate, 2) + " s";
     out.samples.assign(static_cast<size_t>(length), 0.0f);
     for (int c = 0; c < channels; ++c)
         juce::FloatVectorOperations::add(out.samples.data(), buffer.getReadPointer(c), length);
@@ -39,7 +67,7 @@ juce::String readMonoWav(const juce::File& file, MonoAudio& out)
 
 juce::String writeMonoWav24(const juce::File& file, const MonoAudio& audio)
 {
-    juce::TemporaryFile temp(file);
+    juce::TemporaryFile temp(file, juce::TemporaryFile::useHiddenFile);
     {
         auto stream = temp.getFile().createOutputStream();
         if (stream == nullptr)
@@ -56,7 +84,14 @@ juce::String writeMonoWav24(const juce::File& file, const MonoAudio& audio)
     }
     if (!temp.overwriteTargetFileWithTemporary())
         return "cannot be replaced";
+    syncFolder(file.getParentDirectory());
     return {};
+}
+
+bool isSameFile(const juce::File& a, const juce::File& b)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(a.getFullPathName().toStdString(), b.getFullPathName().toStdString(), error);
 }
 
 std::vector<float> resample(const std::vector<float>& input, double fromRate, double toRate)

@@ -1,7 +1,9 @@
 #include "tools/ParamsFile.h"
 
+#include "dsp/SmartControls.h"
 #include "state/AppPaths.h"
 #include "state/Presets.h"
+#include "ui/Translation.h"
 
 namespace vrn
 {
@@ -11,7 +13,7 @@ juce::String loadParamsFile(const juce::File& file, ChainParams& out, const Chai
     if (!file.existsAsFile())
         return file.getFullPathName() + ": file not found";
     if (const auto error = paramsFromJsonText(file.loadFileAsString(), base, out); error.isNotEmpty())
-        return file.getFullPathName() + ": " + error;
+        return file.getFullPathName() + ": " + tr(error);
     return {};
 }
 
@@ -29,7 +31,7 @@ juce::String loadToolParams(const std::optional<juce::String>& preset, const std
     if (paramsFile)
         if (auto error = loadParamsFile(*paramsFile, params, params); error.isNotEmpty())
             return error;
-    out = params;
+    out = applyMacros(params, macroPositions(params));
     return {};
 }
 
@@ -37,7 +39,8 @@ juce::String presetListing()
 {
     juce::String text;
     for (const auto& factory : getFactoryPresets())
-        text << factory.identifier.paddedRight(' ', 18) << factory.name.paddedRight(' ', 22) << factory.description << "\n";
+        text << factory.identifier.paddedRight(' ', 18) << factory.name.paddedRight(' ', 22) << tr(factory.description)
+             << "\n";
     for (const auto& preset : listPresets(AppPaths::standard().presetsFolder()))
         if (!preset.isFactory)
             text << juce::String("(user)").paddedRight(' ', 18) << preset.name.paddedRight(' ', 22)

@@ -1,7 +1,9 @@
 #pragma once
 
 // The chain parameters of the command-line tools: a preset chosen by name (--preset), a
-// parameter file (--params) read over it, and the preset list (--list-presets).
+// parameter file (--params) read over it, and the preset list (--list-presets). Messages are
+// English: the tools select English for the translation table at start, and the libraries'
+// German texts go through it.
 
 #include "dsp/ParamJson.h"
 
@@ -14,8 +16,10 @@ namespace vrn
 // one-line message that names the file; out is then unchanged.
 juce::String loadParamsFile(const juce::File& file, ChainParams& out, const ChainParams& base = standardParams());
 
-// The standard parameters, or the named preset's (a factory identifier or display name, or a
-// user preset's name from the user's Presets folder), then the parameter file over them.
+// The record the live chain runs for the standard parameters, or the named preset's (a factory
+// identifier or display name, or a user preset's name from the user's Presets folder), with
+// the parameter file read over them: the smart-control positions they hold are applied, as
+// the program does before every record it hands to the engine.
 juce::String loadToolParams(const std::optional<juce::String>& preset, const std::optional<juce::File>& paramsFile,
                             ChainParams& out);
 

@@ -5,9 +5,9 @@
 //   varanel-live --input NAME --cable NAME [--monitor NAME] [--preset NAME] [--params FILE.json] [--seconds N]
 //   varanel-live --list-presets
 
-#include "dsp/SmartControls.h"
 #include "engine/AudioEngine.h"
 #include "tools/ParamsFile.h"
+#include "ui/Translation.h"
 
 #include <atomic>
 #include <csignal>
@@ -86,6 +86,7 @@ juce::String describe(bool running, const juce::String& name, double rate, int b
 
 int main(int argc, char** argv)
 {
+    vrn::setLanguage("en");
     Options options;
     if (const auto error = parseArguments(argc, argv, options); error.isNotEmpty())
         return fail(badInput, error);
@@ -117,7 +118,7 @@ int main(int argc, char** argv)
         if (options.monitor.isNotEmpty() && options.monitor == options.cable)
             return fail(badInput, "the monitor device must not be the cable");
 
-        engine.setParams(vrn::applyMacros(params, vrn::macroPositions(params)));
+        engine.setParams(params);  // smart controls already applied
         engine.setCableRouting(true);
         engine.setMonitoring(options.monitor.isNotEmpty());
         std::printf("device type: %s\n", engine.getDeviceType().toRawUTF8());
@@ -125,7 +126,7 @@ int main(int argc, char** argv)
                                            std::pair{"cable", engine.setCableDevice(options.cable)},
                                            std::pair{"monitor", engine.setMonitorDevice(options.monitor)}})
             if (result.isNotEmpty())
-                std::printf("%s: %s (the watchdog keeps trying)\n", role, result.toRawUTF8());
+                std::printf("%s: %s (the watchdog keeps trying)\n", role, vrn::tr(result).toRawUTF8());
 
         std::signal(SIGINT, [](int) { stopRequested.store(true); });
         std::signal(SIGTERM, [](int) { stopRequested.store(true); });

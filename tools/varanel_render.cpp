@@ -3,11 +3,13 @@
 //   varanel-render [--preset NAME] [--params FILE.json] [--rate HZ] IN.wav OUT.wav
 //   varanel-render --list-presets
 //
-// Bad input ends with a one-line message on stderr and exit status 2, and writes nothing.
+// Bad input ends with a one-line message on stderr and exit status 2, and writes nothing. The
+// output never replaces the input; it is written beside its target and put in place at the end.
 
 #include "dsp/VoiceChain.h"
 #include "tools/AudioFile.h"
 #include "tools/ParamsFile.h"
+#include "ui/Translation.h"
 
 #include <algorithm>
 #include <chrono>
@@ -115,7 +117,7 @@ juce::String activeStages(const vrn::ChainParams& p)
     if (p.hum.enabled)
         on.add("hum " + juce::String(p.hum.baseFreq, 0) + " Hz x" + juce::String(p.hum.harmonics));
     if (p.noise.level > 0)
-        on.add("noise suppression " + juce::String(p.noise.level));
+        on.add("noise suppression");
     if (p.gate.enabled)
         on.add("gate");
     if (p.leveler.enabled)
@@ -133,10 +135,29 @@ juce::String activeStages(const vrn::ChainParams& p)
     return on.joinIntoString(", ");
 }
 
+// The noise engine that really runs at this rate and its level, with the level's name as the
+// program shows it: "AI, level 2 (Ausgeglichen)".
+juce::String noiseSummary(const vrn::ChainParams& p, double rate)
+{
+    static const char* const levelNames[] = {"Aus", "Leicht", "Ausgeglichen", "Stark"};
+    const int level = juce::jlimit(0, 3, p.noise.level);
+    if (level == 0)
+        return "off";
+    vrn::NoiseSuppressor probe;
+    probe.prepare(rate);
+    probe.setEngine(p.noise.engine);
+    juce::String text = juce::String(probe.aiRuns() ? "AI" : "classic") + ", level " + juce::String(level) + " ("
+                        + levelNames[level] + ")";
+    if (p.noise.engine == 1 && !probe.aiRuns())
+        text << " instead of AI, which runs only at 48 kHz (--rate 48000)";
+    return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    vrn::setLanguage("en");
     Options options;
     if (const auto error = parseArguments(argc, argv, options); error.isNotEmpty())
         return fail(badInput, error);
@@ -150,9 +171,16 @@ int main(int argc, char** argv)
     if (const auto error = vrn::loadToolParams(options.preset, options.paramsFile, params); error.isNotEmpty())
         return fail(badInput, error);
 
+    if (vrn::isSameFile(options.input, options.output))
+        return fail(badInput,
+                    options.output.getFullPathName() + ": is the input file; choose another name for the output");
+
     vrn::MonoAudio audio;
     if (const auto error = vrn::readMonoWav(options.input, audio); error.isNotEmpty())
         return fail(badInput, options.input.getFullPathName() + ": " + error);
+    if (audio.warning.isNotEmpty())
+        std::fprintf(stderr, "varanel-render: warning: %s: %s; rendering what is there\n",
+                     options.input.getFullPathName().toRawUTF8(), audio.warning.toRawUTF8());
 
     const auto started = std::chrono::steady_clock::now();
     const double rate = options.rate.value_or(audio.sampleRate);
@@ -163,7 +191,7 @@ int main(int argc, char** argv)
     probe->prepare(rate, 512);
     const int latency = probe->latencySamples();
 
-    vrn::MonoAudio processed{vrn::VoiceChain::renderOffline(params, input, rate), rate};
+    vrn::MonoAudio processed{vrn::VoiceChain::renderOffline(params, input, rate), rate, {}};
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     if (const auto error = vrn::writeMonoWav24(options.output, processed); error.isNotEmpty())
@@ -175,6 +203,7 @@ int main(int argc, char** argv)
     std::printf("input:    %s (%.2f s at %.0f Hz)\n", options.input.getFullPathName().toRawUTF8(), duration, audio.sampleRate);
     std::printf("output:   %s (mono, 24 bit, %.0f Hz)\n", options.output.getFullPathName().toRawUTF8(), rate);
     std::printf("stages:   %s\n", activeStages(params).toRawUTF8());
+    std::printf("noise suppression: %s\n", noiseSummary(params, rate).toRawUTF8());
     std::printf("levels:   input peak %.1f dBFS, RMS %.1f dBFS; output peak %.1f dBFS, RMS %.1f dBFS\n",
                 in.peakDb, in.rmsDb, out.peakDb, out.rmsDb);
     std::printf("latency:  %d samples (%.2f ms), compensated in the file\n", latency, 1000.0 * latency / rate);

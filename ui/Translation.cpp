@@ -11,10 +11,18 @@ namespace
 
 std::atomic<bool> english{false};
 
+// A row with "{}" in both texts: the German text around a free part (a path, a name) that is
+// taken over as it is.
+struct FreePartRow
+{
+    juce::String before, after, englishBefore, englishAfter;
+};
+
 struct Table
 {
     std::unordered_map<std::string, juce::String> lookup;
     std::vector<juce::String> prefixes;  // longest first
+    std::vector<FreePartRow> freeParts;   // longest fixed text first
 
     Table()
     {
@@ -25,11 +33,19 @@ struct Table
         for (const auto& [key, value] : lookup)
         {
             const auto text = juce::String::fromUTF8(key.c_str());
-            if (text.length() > 3 && text.endsWithChar(' ') && !text.containsChar('#'))
+            if (text.contains("{}"))
+                freeParts.push_back({text.upToFirstOccurrenceOf("{}", false, false),
+                                     text.fromFirstOccurrenceOf("{}", false, false),
+                                     value.upToFirstOccurrenceOf("{}", false, false),
+                                     value.fromFirstOccurrenceOf("{}", false, false)});
+            else if (text.length() > 3 && text.endsWithChar(' ') && !text.containsChar('#'))
                 prefixes.push_back(text);
         }
         std::stable_sort(prefixes.begin(), prefixes.end(),
                          [](const juce::String& a, const juce::String& b) { return a.length() > b.length(); });
+        std::stable_sort(freeParts.begin(), freeParts.end(), [](const FreePartRow& a, const FreePartRow& b) {
+            return a.before.length() + a.after.length() > b.before.length() + b.after.length();
+        });
     }
 
     const juce::String* find(const juce::String& text) const
@@ -96,6 +112,11 @@ juce::String singlePhrase(const juce::String& text, int depth)
     const auto& t = table();
     if (const auto* exact = t.find(text))
         return *exact;
+    for (const auto& row : t.freeParts)
+        if (text.length() > row.before.length() + row.after.length() && text.startsWith(row.before)
+            && text.endsWith(row.after))
+            return row.englishBefore
+                   + text.substring(row.before.length(), text.length() - row.after.length()) + row.englishAfter;
     const auto core = text.trim();
     if (core.isEmpty() || depth > 4)
         return text;

@@ -2,8 +2,9 @@
 
 // The interface's only translation entry point. Every text is written in German where it is
 // used; tr gives its English form while English is active, built from the pair table: exact
-// rows, rows with "#" for the numbers of a text, known prefixes ("Fehler: "), a trailing full
-// stop, surrounding blanks, lines, bullet items and the separators "  ·  ", " · " and ", ".
+// rows, rows with "{}" for a free part taken over as it is (a path, a name), rows with "#" for
+// the numbers of a text, known prefixes ("Fehler: "), a trailing full stop, surrounding
+// blanks, lines, bullet items and the separators "  ·  ", " · " and ", ".
 // A text nothing matches comes back in German.
 //
 // Threads: tr on the message thread only; the language flag may be read from anywhere.

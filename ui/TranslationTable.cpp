@@ -1,5 +1,6 @@
 // The pair table: every German interface text with its English form. Rows with "#" stand for
 // texts with numbers; the English text carries its "#" in the order the numbers go back in.
+// Rows with "{}" stand for texts around one free part (a path, a name), kept as it is.
 
 #include "ui/Translation.h"
 
@@ -76,6 +77,15 @@ const std::vector<TranslationPair>& translationPairs()
         {"Keine gültige Sicherungsdatei.", "Not a valid backup file."},
         {"Wiederhergestellt. Bitte Varanel Pro neu starten.", "Restored. Please restart Varanel Pro."},
         {"Wiederherstellung fehlgeschlagen.", "Restore failed."},
+
+        // Settings file
+        {"Die Einstellungen waren beschädigt und wurden unter {} gesichert.",
+         "The settings were damaged and have been saved as {}."},
+
+        // Parameter files
+        {"Die Parameter sind kein JSON-Objekt.", "The parameters are not a JSON object."},
+        {"Der Parameter \"{}\" ist keine Zahl.", "The parameter \"{}\" is not a number."},
+        {"Die Parameter sind kein gültiges JSON: ", "The parameters are not valid JSON: "},
     };
     return pairs;
 }

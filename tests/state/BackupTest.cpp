@@ -144,20 +144,27 @@ TEST_F(Backups, AnotherServerAddressIsNotTakenOverSilently)
     EXPECT_EQ(settings.getValue("serverUrl"), "https://service.example/");
 }
 
-TEST_F(Backups, ASettingsFileThatCannotBeSavedIsAFailureNotASuccess)
+TEST_F(Backups, ASettingsFileThatCannotBeSavedFailsAndLeavesSettingsAndPresetsAsTheyWere)
 {
     juce::PropertiesFile settings(paths.settingsFile(), options());
     settings.setValue("theme", "dark");
     ASSERT_TRUE(settings.save());
+    const auto gleich = paths.presetsFolder() / "Gleich.vrnpreset";
+    ASSERT_TRUE(writePresetFile(gleich, presetObject("Gleich", "alt", standardParams())));
+    const auto presetsBefore = gleich.loadFileAsString();
     // Something in the way of the settings file: a folder where it must be written.
     paths.settingsFile().deleteFile();
     paths.settingsFile().createDirectory();
 
     const auto file = elsewhere / "b.json";
-    file.replaceWithText(R"({"format": "VaranelPro-Backup", "settings": {"theme": "light", "new": "1"}})");
+    file.replaceWithText(R"({"format": "VaranelPro-Backup", "settings": {"theme": "light", "new": "1"}, "presets": [)"
+                         R"({"format": "VaranelPro-Preset", "name": "Gleich", "description": "neu"},)"
+                         R"({"format": "VaranelPro-Preset", "name": "Neu"}]})");
     EXPECT_EQ(restoreBackup(settings, paths.presetsFolder(), file), "Wiederherstellung fehlgeschlagen.");
     EXPECT_EQ(settings.getValue("theme"), "dark");
     EXPECT_FALSE(settings.containsKey("new"));
+    EXPECT_EQ(gleich.loadFileAsString(), presetsBefore);
+    EXPECT_EQ(test::fileNames(paths.presetsFolder()), juce::StringArray{"Gleich.vrnpreset"});
 }
 
 }  // namespace

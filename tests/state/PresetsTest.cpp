@@ -267,6 +267,48 @@ TEST_F(PresetFiles, NamesFromOutsideNeverLeaveThePresetsFolder)
     EXPECT_EQ(test::fileNames(outside.file()), juce::StringArray({"named.vrnpreset"}));
 }
 
+TEST_F(PresetFiles, LongNonAsciiNamesAreSavedUnderAFileNameCutBetweenCharacters)
+{
+    struct Case
+    {
+        juce::String name;
+        int stemCharacters;  // of the file name, cut to at most 200 bytes
+    };
+    const auto repeated = [](const char* utf8, int times) {
+        return juce::String::repeatedString(juce::String::fromUTF8(utf8), times);
+    };
+    const Case cases[] = {
+        {repeated("\xc3\xa4", 128), 100},                         // 128 x "ä", two bytes each
+        {repeated("\xd0\x96", 120), 100},                         // 120 Cyrillic letters
+        {"a" + repeated("\xe2\x82\xac", 100), 67},                // "€" takes three bytes: 1 + 66 x 3
+        {repeated("\xf0\x9f\x8e\x99", 60), 50},                     // four-byte characters
+        {"Kurz " + repeated("\xc3\xa4", 3), 8},                     // short names stay whole
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        presets.file().deleteRecursively();
+        presets.file().createDirectory();
+        const auto target = presetFileFor(presets.file(), c.name);
+        ASSERT_TRUE(writePresetFile(target, presetObject(c.name, "", standardParams())));
+        const auto stem = target.getFileNameWithoutExtension();
+        EXPECT_EQ(stem, c.name.substring(0, c.stemCharacters));
+        EXPECT_LE(stem.getNumBytesAsUTF8(), 200u);
+
+        // An import of the same preset takes a numbered sibling, whose temporary is longer still.
+        const auto source = outside / "source.vrnpreset";
+        ASSERT_TRUE(source.replaceWithText(target.loadFileAsString()));
+        ASSERT_EQ(importPreset(presets.file(), source), "");
+        const auto list = listPresets(presets.file());
+        ASSERT_EQ(list.size(), 14u);
+        for (size_t i = 12; i < 14; ++i)
+        {
+            EXPECT_EQ(list[i].name, c.name);  // the display name stays complete
+            EXPECT_LE(list[i].file.getFileName().getNumBytesAsUTF8(), 255u);
+        }
+    }
+}
+
 TEST_F(PresetFiles, DeleteRemovesOnlyUserPresetFiles)
 {
     const auto file = presets / "Mine.vrnpreset";

@@ -1,14 +1,17 @@
 #include "dsp/ParamJson.h"
+#include "dsp/SmartControls.h"
 #include "dsp/VoiceChain.h"
 #include "state/Presets.h"
 #include "tests/dsp/ChainTestParams.h"
 #include "tests/support/Signals.h"
+#include "tests/support/TempFolder.h"
 #include "tools/AudioFile.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <optional>
+#include <unistd.h>
 
 namespace vrn
 {
@@ -63,6 +66,20 @@ protected:
             wav.createWriterFor(file.createOutputStream().release(), rate, 2, 32, {}, 0));
         writer->writeFromAudioSampleBuffer(buffer, 0, buffer.getNumSamples());
         return file;
+    }
+
+    juce::File writeParams(const char* name, const ChainParams& p)
+    {
+        const auto file = folder.getChildFile(name);
+        EXPECT_TRUE(file.replaceWithText(juce::JSON::toString(paramsToJson(p))));
+        return file;
+    }
+
+    juce::MemoryBlock bytes(const juce::File& file)
+    {
+        juce::MemoryBlock data;
+        file.loadFileAsData(data);
+        return data;
     }
 };
 
@@ -127,35 +144,195 @@ TEST_F(RenderTool, ResamplesToTheRequestedRateKeepingDurationAndTiming)
     EXPECT_LT(worst, 0.01);
 }
 
-TEST_F(RenderTool, BadInputEndsWithOneLineAndStatusTwoAndWritesNothing)
+TEST_F(RenderTool, BadInputEndsWithOneEnglishLineAndStatusTwoAndWritesNothing)
 {
     const auto wav = writeStereoWav("voice.wav", 48000.0, 480);
+    const auto empty = writeStereoWav("empty.wav", 48000.0, 0);
     const auto text = folder.getChildFile("notes.wav");
     ASSERT_TRUE(text.replaceWithText("this is not audio"));
     const auto broken = folder.getChildFile("broken.json");
     ASSERT_TRUE(broken.replaceWithText("{\"gate.thresholdDb\": "));
     const auto wrongType = folder.getChildFile("wrong.json");
     ASSERT_TRUE(wrongType.replaceWithText(R"({"comp.ratio": "high"})"));
+    const auto array = folder.getChildFile("array.json");
+    ASSERT_TRUE(array.replaceWithText("[1, 2]"));
     const auto out = folder.getChildFile("out.wav");
 
-    const juce::StringArray cases[] = {
-        {folder.getChildFile("missing.wav").getFullPathName(), out.getFullPathName()},
-        {text.getFullPathName(), out.getFullPathName()},
-        {"--params", folder.getChildFile("missing.json").getFullPathName(), wav.getFullPathName(), out.getFullPathName()},
-        {"--params", broken.getFullPathName(), wav.getFullPathName(), out.getFullPathName()},
-        {"--params", wrongType.getFullPathName(), wav.getFullPathName(), out.getFullPathName()},
-        {"--rate", "fast", wav.getFullPathName(), out.getFullPathName()},
-        {"--rate", "100", wav.getFullPathName(), out.getFullPathName()},
-        {"--loud", wav.getFullPathName(), out.getFullPathName()},
-        {wav.getFullPathName()},
-    };
-    for (const auto& arguments : cases)
+    struct Case
     {
-        const auto result = render(arguments);
-        EXPECT_EQ(result.exitCode, 2) << arguments.joinIntoString(" ");
-        EXPECT_EQ(result.output.trimEnd().indexOfChar('\n'), -1) << result.output;
+        juce::StringArray arguments;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{folder.getChildFile("missing.wav").getFullPathName(), out.getFullPathName()}, "file not found"},
+        {{text.getFullPathName(), out.getFullPathName()}, "not a WAV file"},
+        {{empty.getFullPathName(), out.getFullPathName()}, "the recording is empty"},
+        {{"--params", folder.getChildFile("missing.json").getFullPathName(), wav.getFullPathName(),
+          out.getFullPathName()},
+         "file not found"},
+        {{"--params", broken.getFullPathName(), wav.getFullPathName(), out.getFullPathName()},
+         "The parameters are not valid JSON: "},
+        {{"--params", wrongType.getFullPathName(), wav.getFullPathName(), out.getFullPathName()},
+         "The parameter \"comp.ratio\" is not a number."},
+        {{"--params", array.getFullPathName(), wav.getFullPathName(), out.getFullPathName()},
+         "The parameters are not a JSON object."},
+        {{"--rate", "fast", wav.getFullPathName(), out.getFullPathName()}, "--rate must be"},
+        {{"--rate", "100", wav.getFullPathName(), out.getFullPathName()}, "--rate must be"},
+        {{"--loud", wav.getFullPathName(), out.getFullPathName()}, "unknown option"},
+        {{wav.getFullPathName()}, "usage:"},
+    };
+    // Once without an output file, once with an earlier render in its place.
+    for (const bool earlier : {false, true})
+    {
+        if (earlier)
+        {
+            ASSERT_TRUE(out.replaceWithText("an earlier render"));
+        }
+        const auto filesBefore = test::fileNames(folder);
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.arguments.joinIntoString(" "));
+            const auto result = render(c.arguments);
+            EXPECT_EQ(result.exitCode, 2);
+            EXPECT_EQ(result.output.trimEnd().indexOfChar('\n'), -1) << result.output;
+            EXPECT_TRUE(result.output.startsWith("varanel-render: ")) << result.output;
+            EXPECT_TRUE(result.output.contains(c.says)) << result.output;
+            EXPECT_EQ(test::fileNames(folder), filesBefore);
+            if (earlier)
+            {
+                EXPECT_EQ(out.loadFileAsString(), "an earlier render");
+            }
+        }
+    }
+}
+
+TEST_F(RenderTool, NeverWritesOverItsInputWhateverPathNamesIt)
+{
+    const auto in = writeStereoWav("voice.wav", 48000.0, 4800);
+    const auto original = bytes(in);
+    ASSERT_TRUE(folder.getChildFile("sub").createDirectory());
+    const auto path = [&](const char* name) { return folder.getChildFile(name).getFullPathName().toStdString(); };
+    ASSERT_EQ(symlink(path("voice.wav").c_str(), path("link.wav").c_str()), 0);
+    ASSERT_EQ(link(path("voice.wav").c_str(), path("hard.wav").c_str()), 0);
+    const auto filesBefore = test::fileNames(folder);
+
+    const juce::String outputs[] = {
+        in.getFullPathName(),
+        folder.getFullPathName() + "/sub/../voice.wav",
+        folder.getFullPathName() + "/./voice.wav",
+        folder.getChildFile("link.wav").getFullPathName(),
+        folder.getChildFile("hard.wav").getFullPathName(),
+    };
+    for (const auto& output : outputs)
+    {
+        SCOPED_TRACE(output);
+        const auto result = render({in.getFullPathName(), output});
+        EXPECT_EQ(result.exitCode, 2) << result.output;
         EXPECT_TRUE(result.output.startsWith("varanel-render: ")) << result.output;
-        EXPECT_FALSE(out.exists()) << arguments.joinIntoString(" ");
+        EXPECT_EQ(result.output.trimEnd().indexOfChar('\n'), -1) << result.output;
+        EXPECT_EQ(bytes(in), original);
+        EXPECT_EQ(test::fileNames(folder), filesBefore);
+    }
+}
+
+TEST_F(RenderTool, AnOutputThatCannotBeReplacedFailsAndLeavesNoTemporaryBehind)
+{
+    const auto in = writeStereoWav("voice.wav", 48000.0, 4800);
+    const auto out = folder.getChildFile("taken.wav");  // a folder with a file in it
+    ASSERT_TRUE(out.getChildFile("inside.txt").create());
+    const auto filesBefore = test::fileNames(folder);
+    const auto result = render({in.getFullPathName(), out.getFullPathName()});
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    EXPECT_EQ(test::fileNames(folder), filesBefore);
+    EXPECT_TRUE(out.getChildFile("inside.txt").existsAsFile());
+}
+
+TEST_F(RenderTool, AFileCutShortIsRenderedAsFarAsItGoesAndSaysSo)
+{
+    const auto params = writeParams("off.json", test::allStagesOff());
+    const auto whole = writeStereoWav("whole.wav", 48000.0, 48000);
+    MonoAudio original;
+    ASSERT_EQ(readMonoWav(whole, original), "");
+    const auto full = bytes(whole);
+    const size_t frameBytes = 2 * 4;  // two 32-bit channels
+    const size_t header = full.getSize() - 48000 * frameBytes;  // the data chunk comes last
+
+    // Cut in the middle of a frame, halfway through the data: 24000 whole frames remain.
+    const auto cut = folder.getChildFile("cut.wav");
+    ASSERT_TRUE(cut.replaceWithData(full.getData(), header + 24000 * frameBytes + 3));
+    const auto out = folder.getChildFile("out.wav");
+    const auto result = render({"--params", params.getFullPathName(), cut.getFullPathName(), out.getFullPathName()});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_TRUE(result.output.contains("file is cut short: 0.50 of 1.00 s")) << result.output;
+    EXPECT_TRUE(result.output.contains("(0.50 s at 48000 Hz)")) << result.output;
+    MonoAudio processed;
+    ASSERT_EQ(readMonoWav(out, processed), "");
+    ASSERT_EQ(processed.samples.size(), 24000u);
+    for (size_t i = 0; i < processed.samples.size(); ++i)
+        ASSERT_NEAR(processed.samples[i], original.samples[i], 2e-6f) << i;
+
+    // Nothing but the header: nothing to render.
+    ASSERT_TRUE(cut.replaceWithData(full.getData(), header + frameBytes - 1));
+    const auto none = render({cut.getFullPathName(), out.getFullPathName()});
+    EXPECT_EQ(none.exitCode, 2) << none.output;
+    EXPECT_TRUE(none.output.contains("no audio data")) << none.output;
+}
+
+TEST_F(RenderTool, SmartControlsChangeTheFileExactlyAsTheLiveChainHearsThem)
+{
+    const auto in = writeStereoWav("voice.wav", 48000.0, 9600);
+    MonoAudio original;
+    ASSERT_EQ(readMonoWav(in, original), "");
+
+    ChainParams neutral = test::allStagesOff();
+    ChainParams moved = neutral;
+    moved.macros.output = 20.0f;   // 6 dB quieter
+    moved.macros.noise = 100.0f;   // noise suppression from off to "Ausgeglichen"
+    moved.macros.warmth = 80.0f;
+    const auto out = folder.getChildFile("out.wav");
+    MonoAudio plain, shaped;
+    ASSERT_EQ(render({"--params", writeParams("neutral.json", neutral).getFullPathName(), in.getFullPathName(),
+                      out.getFullPathName()}).exitCode, 0);
+    ASSERT_EQ(readMonoWav(out, plain), "");
+    const auto result = render({"--params", writeParams("moved.json", moved).getFullPathName(), in.getFullPathName(),
+                                out.getFullPathName()});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    ASSERT_EQ(readMonoWav(out, shaped), "");
+
+    EXPECT_LT(test::rms(shaped.samples), 0.6 * test::rms(plain.samples));
+    const auto live = VoiceChain::renderOffline(applyMacros(moved, macroPositions(moved)), original.samples, 48000.0);
+    ASSERT_EQ(shaped.samples.size(), live.size());
+    for (size_t i = 0; i < live.size(); ++i)
+        ASSERT_NEAR(shaped.samples[i], live[i], 1e-6f) << i;
+    EXPECT_TRUE(result.output.contains("noise suppression: AI, level 2 (Ausgeglichen)")) << result.output;
+}
+
+TEST_F(RenderTool, TheSummaryNamesTheNoiseEngineThatRanAndItsLevel)
+{
+    struct Case
+    {
+        double rate;
+        const char* params;
+        const char* line;
+    };
+    const Case cases[] = {
+        {48000.0, "{}", "noise suppression: AI, level 2 (Ausgeglichen)\n"},
+        {44100.0, "{}", "noise suppression: classic, level 2 (Ausgeglichen) instead of AI, which runs only at 48 kHz"},
+        {48000.0, R"({"noise.engine": 0, "noise.level": 1})", "noise suppression: classic, level 1 (Leicht)\n"},
+        {48000.0, R"({"macros.noise": 100})", "noise suppression: AI, level 3 (Stark)\n"},
+        {48000.0, R"({"noise.level": 0})", "noise suppression: off\n"},
+    };
+    const auto params = folder.getChildFile("p.json");
+    const auto out = folder.getChildFile("out.wav");
+    int number = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.params);
+        ASSERT_TRUE(params.replaceWithText(c.params));
+        const auto in = writeStereoWav(("voice" + juce::String(++number) + ".wav").toRawUTF8(), c.rate, 4800);
+        const auto result = render({"--params", params.getFullPathName(), in.getFullPathName(), out.getFullPathName()});
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_TRUE(result.output.contains(c.line)) << result.output;
     }
 }
 
@@ -201,7 +378,8 @@ TEST_F(RenderToolPresets, RendersPresetsChosenByNameAndListsThem)
 
     const auto list = render({"--list-presets"});
     ASSERT_EQ(list.exitCode, 0) << list.output;
-    for (const char* expected : {"natural-studio", "Gaming Pro", "custom-studio", "Leise"})
+    for (const char* expected :
+         {"natural-studio", "Gaming Pro", "custom-studio", "Leise", "Clear, balanced and natural."})
         EXPECT_TRUE(list.output.contains(expected)) << list.output;
 
     const auto in = writeStereoWav("voice.wav", 48000.0, 9600);

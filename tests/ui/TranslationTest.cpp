@@ -64,6 +64,15 @@ TEST_F(English, TranslatesRowsNumbersPrefixesStopsBlanksLinesAndSeparators)
         {"Nichts davon ist bekannt", "Nichts davon ist bekannt"},
         {"12.05.2024", "12.05.2024"},
         {u8("Wiederherstellung fehlgeschlagen."), "Restore failed."},
+        // A free part (a path with digits, blanks and a full stop of its own) is kept as it is.
+        {u8("Die Einstellungen waren besch\xc3\xa4" "digt und wurden unter /home/a/Varanel Pro/"
+            "Varanel Pro.settings.damaged-20240501-101500 gesichert."),
+         "The settings were damaged and have been saved as /home/a/Varanel Pro/"
+         "Varanel Pro.settings.damaged-20240501-101500."},
+        {u8("Der Parameter \"eq.band6.gainDb\" ist keine Zahl."), "The parameter \"eq.band6.gainDb\" is not a number."},
+        {u8("Der Parameter \"\" ist keine Zahl."), u8("Der Parameter \"\" ist keine Zahl.")},  // no free part
+        {u8("Die Parameter sind kein g\xc3\xbcltiges JSON: Line 1, Column 3 : Syntax error"),
+         "The parameters are not valid JSON: Line 1, Column 3 : Syntax error"},
     };
     for (const auto& c : cases)
     {
@@ -93,6 +102,9 @@ TEST(TranslationTable, KeysAreUniqueAndPlaceholdersMatch)
         const auto german = juce::String::fromUTF8(pair.german), english = juce::String::fromUTF8(pair.english);
         EXPECT_TRUE(german.isNotEmpty() && english.isNotEmpty());
         EXPECT_EQ(german.retainCharacters("#").length(), english.retainCharacters("#").length()) << pair.german;
+        for (const auto& text : {german, english})
+            EXPECT_EQ(text.indexOf("{}"), text.lastIndexOf("{}")) << "more than one free part: " << pair.german;
+        EXPECT_EQ(german.contains("{}"), english.contains("{}")) << pair.german;
     }
 }
 
