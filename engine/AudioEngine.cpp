@@ -1,5 +1,7 @@
 #include "engine/AudioEngine.h"
 
+#include "platform/PipeWireDevice.h"
+
 #include <algorithm>
 
 namespace vrn
@@ -37,6 +39,7 @@ AudioEngine::AudioEngine()
 {
     chain->setParams(standardParams());
     chain->prepare(48000.0, 512);
+    chainLatency.store(chain->latencySamples());
 
     for (auto* manager : {&inputManager, &cableManager, &monitorManager})
         manager->addChangeListener(this);
@@ -128,6 +131,7 @@ juce::String AudioEngine::setCableDevice(const juce::String& name)
 juce::String AudioEngine::setMonitorDevice(const juce::String& name)
 {
     monitorDeviceName = name;
+    monitorLostWithServer = false;
     updateMonitorIsCable();
     const auto message = openDevice(monitorManager, name, false, monitorCallback);
     devicesChanged();
@@ -183,6 +187,10 @@ juce::String AudioEngine::tryOpen(juce::AudioDeviceManager& manager, const juce:
 {
     if (manager.getCurrentAudioDeviceType() != type)
         manager.setCurrentAudioDeviceType(type, true);
+    // Each manager has its own PipeWire type: bring its list (and, after a server restart,
+    // its connection) up to date; the server answers within milliseconds.
+    if (auto* pipeWire = dynamic_cast<PipeWireDeviceType*>(manager.getCurrentDeviceTypeObject()))
+        pipeWire->scanForDevices();
 
     juce::AudioDeviceManager::AudioDeviceSetup setup;
     setup.inputDeviceName = isInput ? name : juce::String();
@@ -243,6 +251,7 @@ void AudioEngine::setNoiseProfile(const float* values, int count)
 
 void AudioEngine::devicesChanged()
 {
+    refreshDeviceFigures();
     if (onDevicesChanged)
         onDevicesChanged();
 }
@@ -261,10 +270,12 @@ void AudioEngine::startChain(double rate, int blockSize)
         chain->setNoiseProfile(np->values.data(), np->count);
     else if (noiseMailbox->current().count > 0)
         chain->setNoiseProfile(noiseMailbox->current().values.data(), noiseMailbox->current().count);
+    chainLatency.store(chain->latencySamples());
 }
 
 void AudioEngine::inputStarted(juce::AudioIODevice* device)
 {
+    const juce::ScopedNoDenormals noDenormals;
     const double rate = device->getCurrentSampleRate();
     const int blockSize = device->getCurrentBufferSizeSamples();
     inputActive.store(device->getName() == inputDeviceName);
@@ -307,10 +318,15 @@ void AudioEngine::processInput(const float* const* in, int numIn, float* const* 
     if (!inputActive.load())
         return;
 
+    // Envelopes decaying in silence must not turn into slow subnormal numbers.
+    const juce::ScopedNoDenormals noDenormals;
     const double start = juce::Time::getMillisecondCounterHiRes();
     callbackCount.fetch_add(1);
     if (const ChainParams* p = paramMailbox.takeNew())
+    {
         chain->setParams(*p);
+        chainLatency.store(chain->latencySamples());
+    }
     if (const NoiseProfile* np = noiseMailbox->takeNew())
         chain->setNoiseProfile(np->values.data(), np->count);
     const double now = clockSeconds();
@@ -360,6 +376,7 @@ void AudioEngine::processInput(const float* const* in, int numIn, float* const* 
 
 void AudioEngine::processCable(float* const* out, int numOut, int n)
 {
+    const juce::ScopedNoDenormals noDenormals;
     if (!(cableRouting.load() && inputActive.load() && cableMatches.load() && n <= maxChunk))
     {
         zero(out, numOut, n);
@@ -373,6 +390,7 @@ void AudioEngine::processCable(float* const* out, int numOut, int n)
 
 void AudioEngine::processMonitor(float* const* out, int numOut, int n)
 {
+    const juce::ScopedNoDenormals noDenormals;
     zero(out, numOut, n);
     if (n > maxChunk || !monitorMatches.load() || monitorIsCable.load())
         return;
@@ -400,12 +418,32 @@ void AudioEngine::timerCallback()
     if (demoMode)
         return;
 
-    if (!isRunning(inputManager, inputDeviceName))
+    // The device lists once per tick: the status needs to know whether a cable exists, and the
+    // reopen rules whether a missing device is back (after a server restart this scan is what
+    // connects to the new server).
+    const auto outputs = getOutputDeviceNames();
+    figures.cableListed = std::any_of(outputs.begin(), outputs.end(), isCableName);
+
+    Watchdog::Observation seen;
+    seen.inputConfigured = inputDeviceName.isNotEmpty();
+    seen.inputRunning = isRunning(inputManager, inputDeviceName);
+    seen.inputFault = inputFault.load();
+    seen.callbackCount = callbackCount.load();
+    seen.cableConfigured = cableDeviceName.isNotEmpty();
+    seen.cableRunning = isRunning(cableManager, cableDeviceName);
+    seen.monitorConfigured = monitorDeviceName.isNotEmpty();
+    seen.monitorRunning = isRunning(monitorManager, monitorDeviceName);
+    if (auto* monitor = dynamic_cast<PipeWireDevice*>(monitorManager.getCurrentAudioDevice()); monitor != nullptr && monitor->lostServer())
+        monitorLostWithServer = true;
+    seen.monitorLostWithServer = monitorLostWithServer;
+    const auto actions = watchdog.tick(seen);
+
+    if (!seen.inputRunning)
     {
-        if (status.inputRunning && inputDeviceName.isNotEmpty())
+        if (status.inputRunning && seen.inputConfigured)
             status.inputLost = true;
         status.inputRunning = false;
-        if (inputDeviceName.isNotEmpty() && ++inputRetryTicks % 2 == 0 && getInputDeviceNames().contains(inputDeviceName))
+        if (actions.retryInput && getInputDeviceNames().contains(inputDeviceName))
         {
             juce::Logger::writeToLog(juce::String::fromUTF8("Mikrofon wieder verfügbar – verbinde neu: ") + inputDeviceName);
             setInputDevice(inputDeviceName);
@@ -421,29 +459,58 @@ void AudioEngine::timerCallback()
         status.inputBufferSize = device->getCurrentBufferSizeSamples();
         status.inputChannels = device->getActiveInputChannels().countNumberOfSetBits();
         status.inputBitDepth = device->getCurrentBitDepth();
-
-        const std::uint64_t count = callbackCount.load();
-        stallTicks = count == watchdogLastCount ? stallTicks + 1 : 0;
-        watchdogLastCount = count;
-        if (stallTicks >= 3 || inputFault.load())
+        if (actions.reopenStalledInput)
         {
             juce::Logger::writeToLog(juce::String::fromUTF8("Eingang reagiert nicht – Gerät wird neu geöffnet."));
-            stallTicks = 0;
             setInputDevice(inputDeviceName);
         }
     }
 
-    const bool cableUp = isRunning(cableManager, cableDeviceName);
-    status.cableRunning = cableUp;
+    status.cableRunning = seen.cableRunning;
     status.cableDeviceName = cableDeviceName;
-    status.cableSampleRate = cableUp ? cableManager.getCurrentAudioDevice()->getCurrentSampleRate() : 0.0;
-    if (!cableUp && cableDeviceName.isNotEmpty() && ++cableRetryTicks % 3 == 0 && getOutputDeviceNames().contains(cableDeviceName))
+    status.cableSampleRate = seen.cableRunning ? cableManager.getCurrentAudioDevice()->getCurrentSampleRate() : 0.0;
+    if (actions.retryCable && outputs.contains(cableDeviceName))
         setCableDevice(cableDeviceName);
 
-    const bool monitorUp = isRunning(monitorManager, monitorDeviceName);
-    status.monitorRunning = monitorUp;
+    status.monitorRunning = seen.monitorRunning;
     status.monitorDeviceName = monitorDeviceName;
-    status.monitorSampleRate = monitorUp ? monitorManager.getCurrentAudioDevice()->getCurrentSampleRate() : 0.0;
+    status.monitorSampleRate = seen.monitorRunning ? monitorManager.getCurrentAudioDevice()->getCurrentSampleRate() : 0.0;
+    if (actions.retryMonitor && outputs.contains(monitorDeviceName))
+    {
+        juce::Logger::writeToLog(juce::String::fromUTF8("Soundserver wieder da – Mithören wird neu geöffnet: ") + monitorDeviceName);
+        setMonitorDevice(monitorDeviceName);
+    }
+    refreshDeviceFigures();
+}
+
+void AudioEngine::refreshDeviceFigures()
+{
+    auto* input = inputManager.getCurrentAudioDevice();
+    figures.inputRate = input != nullptr ? input->getCurrentSampleRate() : 0.0;
+    figures.xruns = input != nullptr ? std::max(0, input->getXRunCount()) : 0;
+    const bool inputInCycle = dynamic_cast<PipeWireDevice*>(input) != nullptr;
+    const double inputDelayMs = input != nullptr && figures.inputRate > 0.0
+                                    ? input->getInputLatencyInSamples() * 1000.0 / figures.inputRate
+                                    : 0.0;
+    const double inputBlockMs = input != nullptr && figures.inputRate > 0.0
+                                    ? input->getCurrentBufferSizeSamples() * 1000.0 / figures.inputRate
+                                    : 0.0;
+
+    // PipeWire runs capture, chain and playback of this process in one graph cycle: the delay
+    // is the server's own on each side plus what waits in the bridge when the output reads.
+    // Elsewhere each side adds a device block, as double-buffering drivers do.
+    auto outputPart = [&](juce::AudioDeviceManager& manager, bool& inCycle) {
+        auto* device = manager.getCurrentAudioDevice();
+        inCycle = inputInCycle && dynamic_cast<PipeWireDevice*>(device) != nullptr;
+        if (device == nullptr || device->getCurrentSampleRate() <= 0.0)
+            return 0.0;
+        const double delayMs = device->getOutputLatencyInSamples() * 1000.0 / device->getCurrentSampleRate();
+        return inCycle ? delayMs : delayMs + device->getCurrentBufferSizeSamples() * 1000.0 / device->getCurrentSampleRate();
+    };
+    figures.cableMs = outputPart(cableManager, figures.cableInCycle);
+    figures.monitorMs = outputPart(monitorManager, figures.monitorInCycle);
+    figures.inputDelayMs = inputDelayMs;
+    figures.inputBlockMs = inputBlockMs;
 }
 
 void AudioEngine::changeListenerCallback(juce::ChangeBroadcaster* source)
@@ -475,31 +542,26 @@ EngineStatus AudioEngine::getStatus()
     EngineStatus s = status;
     s.inputError = inputOpenMessage;
     s.cableError = cableOpenMessage;
-    s.cableInstalled = demoMode || findCableDevice().isNotEmpty();
+    s.cableInstalled = demoMode || figures.cableListed;
     s.cpuLoad = static_cast<float>(std::clamp(loadMeasurer.getLoadAsProportion(), 0.0, 1.0));
     s.dropouts = cableBridge->underruns() + monitorBridge->underruns();
     s.inputSilent = s.inputRunning && s.inputSampleRate > 0.0 && static_cast<double>(silentSamples.load()) > s.inputSampleRate * 10.0;
+    s.xruns = figures.xruns;
 
     const double rate = s.inputSampleRate > 0.0 ? s.inputSampleRate : 48000.0;
-    double inputPart = 0.0;
-    if (auto* device = inputManager.getCurrentAudioDevice())
-    {
-        inputPart = (device->getInputLatencyInSamples() + device->getCurrentBufferSizeSamples()) * 1000.0 / rate;
-        if (device->getXRunCount() > 0)
-            s.xruns = device->getXRunCount();
-    }
-    auto outputPart = [](juce::AudioDeviceManager& manager) {
-        auto* device = manager.getCurrentAudioDevice();
-        if (device == nullptr || device->getCurrentSampleRate() <= 0.0)
-            return 0.0;
-        return (device->getCurrentBufferSizeSamples() + device->getOutputLatencyInSamples()) * 1000.0
-               / device->getCurrentSampleRate();
-    };
-    s.processingLatencyMs = static_cast<float>(chain->latencySamples() * 1000.0 / rate);
+    s.processingLatencyMs = static_cast<float>(chainLatency.load() * 1000.0 / rate);
     s.cableBufferMs = static_cast<float>(cableBridge->fillMilliseconds());
-    s.latencyMs = static_cast<float>(inputPart + s.processingLatencyMs + s.cableBufferMs + outputPart(cableManager));
-    s.monitorLatencyMs = static_cast<float>(monitorBridge->fillMilliseconds() + inputPart + s.processingLatencyMs
-                                            + outputPart(monitorManager));
+
+    // The bridge's smoothed fill counts the input block in flight (captured, not yet written).
+    // In one graph cycle that block is the input's whole contribution besides the server's own
+    // delay, so it is counted once; elsewhere the input's block comes on top, as drivers that
+    // double-buffer have it.
+    auto path = [&](bool inCycle, const DeviceBridge& bridge, double outputMs) {
+        const double inputMs = inCycle ? figures.inputDelayMs - figures.inputBlockMs : figures.inputDelayMs + figures.inputBlockMs;
+        return std::max(0.0, inputMs + bridge.fillMilliseconds()) + s.processingLatencyMs + outputMs;
+    };
+    s.latencyMs = static_cast<float>(path(figures.cableInCycle, *cableBridge, figures.cableMs));
+    s.monitorLatencyMs = static_cast<float>(path(figures.monitorInCycle, *monitorBridge, figures.monitorMs));
     return s;
 }
 
@@ -509,13 +571,19 @@ EngineStatus AudioEngine::getStatus()
 void AudioEngine::runDemoFeed(double seconds)
 {
     constexpr int block = 480;
-    if (!demoMode)
+    // The demo calls the input callback on this thread: a real input must not run it too, also
+    // not one opened since the last call (its start prepared the chain for its own rate).
+    const bool realInputWasOpen = inputManager.getCurrentAudioDevice() != nullptr;
+    if (realInputWasOpen)
     {
-        // The demo calls the input callback on this thread: a real input must not run it too.
         inputManager.removeAudioCallback(&inputCallback);
         inputManager.closeAudioDevice();
+    }
+    if (!demoMode || realInputWasOpen)
+    {
         demoMode = true;
         status.inputRunning = true;
+        status.inputLost = false;
         status.inputDeviceName = "USB-Mikrofon (Demo)";
         status.inputSampleRate = 48000.0;
         status.inputBufferSize = block;
@@ -524,12 +592,13 @@ void AudioEngine::runDemoFeed(double seconds)
         status.cableRunning = true;
         status.cableDeviceName = "CABLE Input (VB-Audio Virtual Cable)";
         status.cableSampleRate = 48000.0;
+        inputRate.store(48000.0);
         startChain(48000.0, block);
         loadMeasurer.reset(48000.0, block);
         cableBridge->configure(48000.0, 48000.0, cableMarginMs);
         monitorBridge->configure(48000.0, 48000.0, monitorMarginMs);
-        inputActive.store(true);
     }
+    inputActive.store(true);
 
     demoVoice.start();
     std::vector<float> input(block), output(block);

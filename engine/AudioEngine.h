@@ -15,6 +15,7 @@
 #include "engine/EngineStatus.h"
 #include "engine/History.h"
 #include "engine/TripleBuffer.h"
+#include "engine/Watchdog.h"
 #include "platform/PipeWireDeviceType.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -69,6 +70,8 @@ public:
     void setParams(const ChainParams& params);
     void setNoiseProfile(const float* values, int count);
 
+    // The latest snapshot: the watchdog's last look at the devices and the callbacks' counters;
+    // it never asks the sound server.
     EngineStatus getStatus();
     // Whether the named devices run right now (the status follows the watchdog's ticks).
     bool isInputRunning() { return isRunning(inputManager, inputDeviceName); }
@@ -138,6 +141,8 @@ private:
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
     void reopenAll();
     void devicesChanged();
+    // The figures getStatus reports about the open devices, refreshed on every tick and open.
+    void refreshDeviceFigures();
     // The monitor output stays silent while its device is the cable (nothing may be mixed
     // into what other programs record).
     void updateMonitorIsCable();
@@ -168,10 +173,25 @@ private:
     std::atomic<bool> monitorProcessed{true};
     std::atomic<float> monitorVolume{0.8f};
     std::atomic<std::uint64_t> callbackCount{0};
-    std::uint64_t watchdogLastCount = 0;
-    int stallTicks = 0;
-    long inputRetryTicks = 0, cableRetryTicks = 0;
     std::atomic<std::int64_t> silentSamples{0};  // 64 bits: an int would overflow after 12 hours
+    std::atomic<int> chainLatency{0};            // samples; published by whichever thread runs the chain
+
+    Watchdog watchdog;
+    bool monitorLostWithServer = false;
+
+    // What getStatus reports of the devices, as of the last tick or open.
+    struct DeviceFigures
+    {
+        bool cableListed = false;
+        int xruns = 0;
+        double inputRate = 0.0;
+        // Device delays in milliseconds. Where the input and an output run in the sound
+        // server's one cycle (PipeWire), the server's own delays; otherwise each side's delay
+        // plus one device block, as for drivers that double-buffer.
+        double inputDelayMs = 0.0, inputBlockMs = 0.0, cableMs = 0.0, monitorMs = 0.0;
+        bool cableInCycle = false, monitorInCycle = false;
+    };
+    DeviceFigures figures;
 
     std::unique_ptr<VoiceChain> chain;
     TripleBuffer<ChainParams> paramMailbox{standardParams()};

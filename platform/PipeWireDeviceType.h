@@ -1,12 +1,11 @@
 #pragma once
 
 // A juce::AudioIODeviceType on the PipeWire sound server: it lists the server's audio sources
-// (inputs) and sinks (outputs) by their descriptions and opens one pw_stream per device,
-// bound to that node. The stream asks the server never to move it elsewhere: when its node
-// disappears the device stops, and the engine's watchdog reopens it when the node returns.
+// (inputs) and sinks (outputs) by their descriptions, names the server's default source and
+// sink as the default devices, and opens one PipeWireDevice per device. When the server goes
+// away (a restart or a crash), the next scan connects to it anew once it answers again.
 //
-// Threads: the type and devices are used from the message thread; the audio callback runs on
-// PipeWire's real-time data thread and never allocates or blocks.
+// Threads: the type is used from the message thread.
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -21,6 +20,8 @@ class PipeWireDeviceType : public juce::AudioIODeviceType
 {
 public:
     static constexpr const char* typeName = "PipeWire";
+    // How long a scan waits for the server's answer before it uses the list it has.
+    static constexpr int scanWaitMs = 200;
 
     PipeWireDeviceType();
     ~PipeWireDeviceType() override;
@@ -38,6 +39,7 @@ public:
 private:
     std::shared_ptr<PipeWireConnection> connection;
     juce::StringArray inputNames, outputNames;
+    int defaultInput = 0, defaultOutput = 0;
 };
 
 // A device manager whose first device type is PipeWire, before JUCE's own (ALSA, JACK).

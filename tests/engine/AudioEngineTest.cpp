@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace vrn
@@ -133,20 +135,91 @@ TEST(AudioEngine, ReportsSilentInputAfterTenSeconds)
     EXPECT_FALSE(engine.getStatus().inputSilent);
 }
 
-TEST(AudioEngine, OutputsStaySilentUnlessTheirDeviceIsTheConfiguredOne)
+// Stands in for an output device in the start notification: the engine reads only its name
+// and rate there.
+class StandInDevice : public juce::AudioIODevice
 {
-    AudioEngine engine;
-    engine.runDemoFeed(0.5);
+public:
+    explicit StandInDevice(const juce::String& deviceName) : juce::AudioIODevice(deviceName, "Stand-in") {}
+    juce::StringArray getOutputChannelNames() override { return {"Left", "Right"}; }
+    juce::StringArray getInputChannelNames() override { return {}; }
+    juce::Array<double> getAvailableSampleRates() override { return {48000.0}; }
+    juce::Array<int> getAvailableBufferSizes() override { return {256}; }
+    int getDefaultBufferSize() override { return 256; }
+    juce::String open(const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
+    void close() override {}
+    bool isOpen() override { return true; }
+    void start(juce::AudioIODeviceCallback*) override {}
+    void stop() override {}
+    bool isPlaying() override { return true; }
+    juce::String getLastError() override { return {}; }
+    int getCurrentBufferSizeSamples() override { return 256; }
+    double getCurrentSampleRate() override { return 48000.0; }
+    int getCurrentBitDepth() override { return 32; }
+    juce::BigInteger getActiveOutputChannels() const override { return 3; }
+    juce::BigInteger getActiveInputChannels() const override { return {}; }
+    int getOutputLatencyInSamples() override { return 0; }
+    int getInputLatencyInSamples() override { return 0; }
+};
+
+// The demo voice runs and the two outputs are configured as "Test Cable" and "Test Phones"
+// (no such devices open here; the names are what the outputs are checked against).
+void configureOutputs(AudioEngine& engine)
+{
+    ChainParams plain = standardParams();  // a steady tone passes unchanged
+    plain.noise.level = 0;
+    plain.gate.enabled = false;
+    engine.setParams(plain);
+    engine.runDemoFeed(0.1);
     engine.setMonitoring(true);
-    for (const int n : {256, 32768})
-        for (auto* callback : {&engine.cableCallbackForTests(), &engine.monitorCallbackForTests()})
-        {
-            std::vector<float> left(static_cast<size_t>(n), 1.0f), right(static_cast<size_t>(n), 1.0f);
-            float* out[] = {left.data(), right.data()};
-            callback->audioDeviceIOCallbackWithContext(nullptr, 0, out, 2, n, {});
-            for (size_t i = 0; i < left.size(); ++i)
-                ASSERT_TRUE(left[i] == 0.0f && right[i] == 0.0f) << n;
-        }
+    engine.setCableDevice("Test Cable");
+    engine.setMonitorDevice("Test Phones");
+}
+
+// Runs an output callback for n samples after 0.1 s of a tone at the input; the peak it played.
+float playedPeak(AudioEngine& engine, juce::AudioIODeviceCallback& output, int n)
+{
+    std::vector<std::vector<float>> tone{std::vector<float>(480)};
+    for (size_t i = 0; i < tone[0].size(); ++i)
+        tone[0][i] = 0.3f * std::sin(0.05f * static_cast<float>(i));
+    for (int block = 0; block < 10; ++block)
+        feedInput(engine, tone, 480);
+    std::vector<float> left(static_cast<size_t>(n), 1.0f), right(static_cast<size_t>(n), 1.0f);
+    float* out[] = {left.data(), right.data()};
+    output.audioDeviceIOCallbackWithContext(nullptr, 0, out, 2, n, {});
+    float peak = 0.0f;
+    for (size_t i = 0; i < left.size(); ++i)
+        peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
+    return peak;
+}
+
+TEST(AudioEngine, OutputsPlayOnlyOnTheConfiguredDeviceAndBlocksThatFit)
+{
+    struct Case
+    {
+        const char* device;
+        bool cable;
+        int block;
+        bool plays;
+    };
+    const Case cases[] = {
+        {"Test Cable", true, 256, true},
+        {"Test Phones", false, 256, true},
+        {"Lautsprecher (Realtek)", true, 256, false},  // a device the manager chose on its own
+        {"Lautsprecher (Realtek)", false, 256, false},
+        {"Test Cable", true, 32768, false},  // a block larger than the engine's chunk
+        {"Test Phones", false, 32768, false},
+    };
+    for (const auto& c : cases)
+    {
+        AudioEngine engine;
+        configureOutputs(engine);
+        auto& output = c.cable ? engine.cableCallbackForTests() : engine.monitorCallbackForTests();
+        StandInDevice device(juce::String::fromUTF8(c.device));
+        output.audioDeviceAboutToStart(&device);
+        const float peak = playedPeak(engine, output, c.block);
+        EXPECT_EQ(peak > 0.001f, c.plays) << c.device << " " << c.block << ": peak " << peak;
+    }
 }
 
 TEST(AudioEngine, DeviceCallbacksNeitherAllocateNorLock)
@@ -154,11 +227,15 @@ TEST(AudioEngine, DeviceCallbacksNeitherAllocateNorLock)
     if (!test::realtimeCountingAvailable())
         GTEST_SKIP() << "allocation counting is off in sanitizer builds";
     AudioEngine engine;
-    engine.runDemoFeed(0.1);
-    engine.setMonitoring(true);
+    configureOutputs(engine);
+    StandInDevice cableDevice("Test Cable"), phonesDevice("Test Phones");
+    engine.cableCallbackForTests().audioDeviceAboutToStart(&cableDevice);
+    engine.monitorCallbackForTests().audioDeviceAboutToStart(&phonesDevice);
 
     std::vector<std::vector<float>> stereo{std::vector<float>(AudioEngine::maxChunk * 2 + 100, 0.1f),
                                            std::vector<float>(AudioEngine::maxChunk * 2 + 100, -0.1f)};
+    for (size_t i = 0; i < stereo[0].size(); ++i)
+        stereo[0][i] = stereo[1][i] = 0.3f * std::sin(0.05f * static_cast<float>(i));
     std::vector<const float*> in{stereo[0].data(), stereo[1].data()};
     std::vector<float> outL(40000), outR(40000);
     float* out[] = {outL.data(), outR.data()};
@@ -170,13 +247,25 @@ TEST(AudioEngine, DeviceCallbacksNeitherAllocateNorLock)
     {
         engine.setParams(changed);
         engine.setNoiseProfile(profile.data(), static_cast<int>(profile.size()));
-        test::RealtimeGuard guard;
-        engine.inputCallbackForTests().audioDeviceIOCallbackWithContext(in.data(), 2, out, 2, n, {});
-        engine.cableCallbackForTests().audioDeviceIOCallbackWithContext(nullptr, 0, out, 2, std::min(n, 32768), {});
-        engine.monitorCallbackForTests().audioDeviceIOCallbackWithContext(nullptr, 0, out, 2, std::min(n, 32768), {});
-        EXPECT_EQ(guard.counts().allocations, 0) << n;
-        EXPECT_EQ(guard.counts().frees, 0) << n;
-        EXPECT_EQ(guard.counts().locks, 0) << n;
+        float played = 0.0f;
+        {
+            test::RealtimeGuard guard;
+            engine.inputCallbackForTests().audioDeviceIOCallbackWithContext(in.data(), 2, out, 2, n, {});
+            for (auto* output : {&engine.cableCallbackForTests(), &engine.monitorCallbackForTests()})
+            {
+                const int block = std::min(n, 16384);
+                output->audioDeviceIOCallbackWithContext(nullptr, 0, out, 2, block, {});
+                for (int i = 0; i < block; ++i)
+                    played = std::max(played, std::fabs(outL[static_cast<size_t>(i)]));
+            }
+            EXPECT_EQ(guard.counts().allocations, 0) << n;
+            EXPECT_EQ(guard.counts().frees, 0) << n;
+            EXPECT_EQ(guard.counts().locks, 0) << n;
+        }
+        if (n >= 480)
+        {
+            EXPECT_GT(played, 0.0f) << n << ": the outputs' bridge reads ran";
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 
 namespace vrn
 {
@@ -139,21 +140,21 @@ TEST_F(LiveEngine, ProcessedVoiceArrivesOnTheCableAsRenderedOffline)
     EXPECT_NEAR(levelDb, 0.0, 1.0);
 }
 
-TEST_F(LiveEngine, MeasuredMicrophoneToCableDelayMatchesTheReportedLatency)
+TEST_F(LiveEngine, ReportedLatencyIsTheMeasuredMicrophoneToCableDelay)
 {
-    auto engine = openEngine(plainChain());
+    // The standard chain (AI noise suppression, gate, limiter) at 48 kHz with 256-sample blocks.
+    auto engine = openEngine(standardParams());
     ASSERT_TRUE(stack->createProbe());
+    auto speech = test::spokenSentences(48000.0);
+    ASSERT_FALSE(speech.empty());
+    speech.resize(3 * 48000);
 
-    std::vector<float> clicks(static_cast<size_t>(2.5 * 48000), 0.0f);
-    for (int burst = 0; burst < 4; ++burst)
-        for (int i = 0; i < 240; ++i)
-            clicks[static_cast<size_t>(12000 + burst * 24000 + i)] = 0.5f * std::sin(2.0f * 3.14159265f * 1000.0f * i / 48000.0f);
     const auto out = stack->folder().getChildFile("probe.wav");
     auto recorder = stack->recordSink("test-probe", out);
     pump(0.4);
-    playIntoMicrophone(clicks, "clicks.wav");
-    pump(0.5);
-    const float reportedMs = engine->getStatus().latencyMs;
+    playIntoMicrophone(speech, "speech.wav");
+    const auto status = engine->getStatus();  // the bridge's fill has settled while it played
+    pump(0.3);
     recorder.stop(SIGINT);
     stack->removeProbe();
 
@@ -166,15 +167,12 @@ TEST_F(LiveEngine, MeasuredMicrophoneToCableDelayMatchesTheReportedLatency)
     const std::vector<float> microphone(both.getReadPointer(0), both.getReadPointer(0) + both.getNumSamples());
     const std::vector<float> cableOut(both.getReadPointer(1), both.getReadPointer(1) + both.getNumSamples());
 
+    // Both sides recorded by one sink on the server's own time line.
     const double measuredMs = test::bestLag(microphone, cableOut, 0, 9600) / 48.0;
-    const float chainMs = engine->getStatus().processingLatencyMs;
-    std::printf("microphone to cable: measured %.1f ms, reported %.1f ms (chain %.1f ms)\n", measuredMs, reportedMs, chainMs);
-    // The reported figure adds one device block on each side, as drivers that double-buffer
-    // need; PipeWire runs capture, chain and playback in the same graph cycle, so the real delay
-    // is the chain's plus the bridge's, below the report by about those two blocks.
-    EXPECT_GT(measuredMs, chainMs + 1.0);
-    EXPECT_LT(measuredMs, reportedMs);
-    EXPECT_LT(reportedMs - measuredMs, 20.0);
+    std::printf("microphone to cable: measured %.1f ms, reported %.1f ms (chain %.1f ms, bridge %.1f ms)\n", measuredMs,
+                status.latencyMs, status.processingLatencyMs, status.cableBufferMs);
+    EXPECT_GT(measuredMs, status.processingLatencyMs);
+    EXPECT_NEAR(status.latencyMs, measuredMs, 2.0);
 }
 
 TEST_F(LiveEngine, LosingTheMicrophoneSilencesTheCableAndItIsReopenedWhenItReturns)
@@ -391,14 +389,75 @@ TEST_F(LiveEngine, DevicesAtDifferentRatesKeepBothOutputsContinuous)
     }
 }
 
-TEST_F(LiveEngine, DemoFeedClosesARunningInputFirst)
+TEST_F(LiveEngine, ARestartOfTheSoundServerIsSurvived)
 {
     auto engine = openEngine(plainChain());
-    ASSERT_TRUE(stack->nodeExists("varanel-capture"));
-    engine->runDemoFeed(0.1);  // runs the input callback on this thread
-    pump(0.3);
-    EXPECT_FALSE(stack->nodeExists("varanel-capture"));
-    EXPECT_TRUE(engine->getStatus().inputRunning);  // the demo's own input
+    engine->setMonitoring(true);
+    const auto headphones = juce::String::fromUTF8("Test Kopfhörer");
+    ASSERT_EQ(engine->setMonitorDevice(headphones), "");
+    pump(1.2);
+    auto status = engine->getStatus();
+    ASSERT_TRUE(status.inputRunning && status.cableRunning && status.monitorRunning);
+
+    // The desktop restarts the server (down for over a watchdog tick) while this thread keeps
+    // asking for the status, as the window does every 41 ms.
+    std::atomic<bool> restarted{false};
+    juce::String restartError;
+    std::thread restarter([&] {
+        restartError = stack->restartServer(1500);
+        if (restartError.isEmpty() && !stack->createMicrophone())
+            restartError = "no microphone stand-in after the restart";
+        restarted.store(true);
+    });
+    double slowestStatusMs = 0.0;
+    bool seenDown = false;
+    const double began = juce::Time::getMillisecondCounterHiRes();
+    double serverBackAt = 0.0, allBackAt = 0.0;
+    while (allBackAt == 0.0 && juce::Time::getMillisecondCounterHiRes() - began < 20000.0)
+    {
+        const double before = juce::Time::getMillisecondCounterHiRes();
+        status = engine->getStatus();
+        slowestStatusMs = std::max(slowestStatusMs, juce::Time::getMillisecondCounterHiRes() - before);
+        seenDown = seenDown || !status.inputRunning;
+        if (restarted.load() && serverBackAt == 0.0)
+            serverBackAt = juce::Time::getMillisecondCounterHiRes();
+        if (serverBackAt > 0.0 && status.inputRunning && status.cableRunning && status.monitorRunning)
+            allBackAt = juce::Time::getMillisecondCounterHiRes();
+        pump(0.041);
+    }
+    restarter.join();
+    ASSERT_EQ(restartError, "");
+    if (allBackAt > 0.0)
+        std::printf("server restart: devices back %.1f s after the server, slowest status %.2f ms\n",
+                    (allBackAt - serverBackAt) / 1000.0, slowestStatusMs);
+    EXPECT_TRUE(seenDown) << "the devices of the stopped server were reported as running";
+    ASSERT_GT(allBackAt, 0.0) << "input, cable and monitor were not reopened on the new server";
+    EXPECT_LT(allBackAt - serverBackAt, 5000.0);
+    EXPECT_LT(slowestStatusMs, 10.0);  // a copy of figures, never a wait on the server
+
+    // The processed voice is back on the cable, and on the headphones.
+    const auto both = recordBothOutputs(*stack, "test-headphones", [this](const auto& tone, const char* name) {
+        playIntoMicrophone(tone, name);
+    });
+    EXPECT_GT(test::amplitudeAt(both.cable.samples, 300.0, both.cable.sampleRate, both.cable.samples.size() / 3), 0.1);
+}
+
+TEST_F(LiveEngine, DemoFeedClosesARunningInputOnEveryCall)
+{
+    // The demo runs the input callback on this thread: a real input running beside it would
+    // run the same chain on its own thread, also one opened after the demo began.
+    auto engine = openEngine(plainChain());
+    for (int call = 0; call < 2; ++call)
+    {
+        SCOPED_TRACE("call " + std::to_string(call + 1));
+        ASSERT_TRUE(stack->nodeExists("varanel-capture"));
+        engine->runDemoFeed(0.1);
+        pump(0.3);
+        EXPECT_FALSE(stack->nodeExists("varanel-capture"));
+        EXPECT_TRUE(engine->getStatus().inputRunning);  // the demo's own input
+        ASSERT_EQ(engine->setInputDevice("Test Mikrofon"), "");
+        pump(0.3);
+    }
 }
 
 TEST_F(LiveEngine, LearntNoiseProfileIsInstalledAgainAfterADeviceRestart)
@@ -423,7 +482,12 @@ TEST_F(LiveEngine, LearntNoiseProfileIsInstalledAgainAfterADeviceRestart)
     const auto tone = writeStereoWav(stack->folder().getChildFile("long-tone.wav"), test::sine(700.0, 48000.0, 4.0, 0.3));
     auto player = stack->playIntoMicrophone(tone);
     pump(1.5);
+    // The restart is marked in the recording by the cable falling silent for over a quarter of
+    // a second before it, far longer than any dropout.
+    engine->setCableRouting(false);
+    pump(0.35);
     ASSERT_EQ(engine->setInputDevice("Test Mikrofon"), "");  // a restart prepares the chain again
+    engine->setCableRouting(true);
     for (int i = 0; i < 300 && !player.finishedWithin(0); ++i)
         pump(0.02);
     pump(0.3);
@@ -435,12 +499,12 @@ TEST_F(LiveEngine, LearntNoiseProfileIsInstalledAgainAfterADeviceRestart)
     size_t start = 0;
     while (start < x.size() && std::fabs(x[start]) < 0.01f)
         ++start;
-    // The restart leaves a short silence in the middle of the tone.
+    // The marked silence in the middle of the tone.
     size_t gapEnd = 0, zeros = 0;
     for (size_t i = start + 24000; i < x.size() && gapEnd == 0; ++i)
     {
         zeros = x[i] == 0.0f ? zeros + 1 : 0;
-        if (zeros >= 240)
+        if (zeros >= 12000)
         {
             while (i < x.size() && x[i] == 0.0f)
                 ++i;

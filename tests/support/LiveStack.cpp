@@ -116,6 +116,12 @@ juce::String LiveStack::start()
 
     dbus = Process({"dbus-daemon", "--session", "--nofork", "--address=" + bus.toStdString()});
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return startServer();
+}
+
+juce::String LiveStack::startServer()
+{
+    const auto run = directory.getChildFile("run");
     pipewire = Process({"pipewire"});
     for (int i = 0; i < 100 && !run.getChildFile("pipewire-0").exists(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -130,6 +136,16 @@ juce::String LiveStack::start()
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return "the PipeWire stack did not come up (pipewire " + juce::String(pipewire.running() ? "running" : "not running") + ")";
+}
+
+juce::String LiveStack::restartServer(int pauseMs)
+{
+    wireplumber.stop(SIGTERM);
+    pipewire.stop(SIGTERM);
+    directory.getChildFile("run/pipewire-0").deleteFile();
+    directory.getChildFile("run/pipewire-0.lock").deleteFile();
+    std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+    return startServer();
 }
 
 void LiveStack::stop()

@@ -44,6 +44,9 @@ public:
     // Returns an empty text on success, else what went wrong.
     juce::String start();
     void stop();
+    // Stops the sound server and its session manager, as a desktop restarts them, and starts
+    // both again after the pause (the session bus stays). Nodes made by the tests are gone.
+    juce::String restartServer(int pauseMs);
 
     // The microphone stand-in: a virtual source "Test Mikrofon" that the tests feed.
     // With a rate, the node runs at that rate (as a hardware device would).
@@ -72,6 +75,7 @@ public:
     juce::File folder() const { return directory; }
 
 private:
+    juce::String startServer();
     juce::String nodeId(const juce::String& nodeName);
     bool createNode(const juce::String& properties, const juce::String& nodeName);
 

@@ -1,0 +1,97 @@
+#pragma once
+
+// One PipeWire audio device: a capture or a playback stream bound to one node. The stream asks
+// the server never to move it elsewhere: when its node disappears the device stops, and the
+// engine's watchdog reopens it when the node returns. All devices of this process share one
+// node group, so the server runs the microphone, the cable and the monitor in one graph cycle
+// on one clock.
+//
+// Threads: open, close, start and stop on the message thread; the audio callback runs on
+// PipeWire's real-time data thread and never allocates or blocks.
+
+#include "platform/PipeWireConnection.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+struct pw_stream;
+
+namespace vrn
+{
+
+class PipeWireDevice : public juce::AudioIODevice
+{
+public:
+    static constexpr int maxFrames = 16384;
+    static constexpr int streamChannels = 2;
+
+    PipeWireDevice(std::shared_ptr<PipeWireConnection> connection, const juce::String& description,
+                   const juce::String& nodeName, bool capture, double fixedRate);
+    ~PipeWireDevice() override;
+
+    juce::StringArray getOutputChannelNames() override;
+    juce::StringArray getInputChannelNames() override;
+    juce::Array<double> getAvailableSampleRates() override;
+    juce::Array<int> getAvailableBufferSizes() override { return {64, 128, 256, 480, 512, 1024, 2048}; }
+    int getDefaultBufferSize() override { return 256; }
+
+    juce::String open(const juce::BigInteger& inputChannels, const juce::BigInteger& outputChannels, double sampleRate,
+                      int bufferSizeSamples) override;
+    void close() override;
+    bool isOpen() override { return opened; }
+    void start(juce::AudioIODeviceCallback* callback) override;
+    void stop() override;
+
+    // Started, still connected, and its server still there. A paused or suspended stream counts
+    // as playing: it has stalled, and the engine's watchdog reopens it.
+    bool isPlaying() override;
+    juce::String getLastError() override { return error; }
+    int getCurrentBufferSizeSamples() override;
+    double getCurrentSampleRate() override { return rate; }
+    int getCurrentBitDepth() override { return 32; }
+    juce::BigInteger getActiveOutputChannels() const override;
+    juce::BigInteger getActiveInputChannels() const override;
+    // The delay the server applies between this stream and its device (see serverDelaySamples).
+    int getOutputLatencyInSamples() override { return isCapture ? 0 : serverDelaySamples(); }
+    int getInputLatencyInSamples() override { return isCapture ? serverDelaySamples() : 0; }
+    int getXRunCount() const noexcept override { return xruns.load(); }
+
+    // The server this device was opened on has stopped or crashed.
+    bool lostServer() const { return connection != nullptr && !connection->connected(); }
+
+    // In samples at the device's rate: how long a sample takes from the device to this stream
+    // (capture) or from this stream to the device (playback), converters included; read from
+    // the stream's own time report, without asking the server.
+    int serverDelaySamples();
+
+private:
+    static void onStateChanged(void* self, int oldState, int state, const char* message);
+    static void onProcess(void* self);
+    void process();  // PipeWire's data thread
+    void setActive(bool active);
+
+    std::shared_ptr<PipeWireConnection> connection;
+    juce::String nodeName;
+    bool isCapture;
+    double nodeRate;
+    pw_stream* stream = nullptr;
+    struct Listener;
+    std::unique_ptr<Listener> listener;
+    bool opened = false;
+    juce::String error;
+    double rate = 48000.0;
+    int blockSize = 256;
+    juce::BigInteger activeChannels;
+    std::array<std::vector<float>, streamChannels> channelBuffers;
+    std::atomic<juce::AudioIODeviceCallback*> userCallback{nullptr};
+    std::atomic<bool> inCallback{false};
+    std::atomic<bool> disconnected{false};
+    std::atomic<int> lastFrames{0};
+    std::atomic<int> xruns{0};
+};
+
+}  // namespace vrn
