@@ -1,6 +1,6 @@
 // Cost of the voice chain at 48 kHz: one 480-sample process call (10 ms of audio, the size of
-// an RNNoise frame) and a whole offline rendering. "x_realtime" is seconds of audio processed
-// per second of CPU time. The limiter's window minimum is measured against a plain scan at
+// an RNNoise frame) on a tone and on digital silence, and a whole offline rendering.
+// "x_realtime" is seconds of audio processed per second of CPU time. The limiter's window minimum is measured against a plain scan at
 // the longest lookahead (5 ms); "per_sample" is the time per sample. At the end the program
 // prints the ratios between the figures of this one run.
 
@@ -23,12 +23,22 @@ namespace
 
 constexpr double rate = 48000.0;
 
-void processBlocks(benchmark::State& state, const vrn::ChainParams& params, int block)
+// Processes blocks of a 220 Hz tone, or of digital silence. The silence follows a second of
+// the tone and 20 seconds of silence, so that every decaying state has come to rest.
+// Flush-to-zero stays off, so the figures show what the stages' own flushing saves.
+void processBlocks(benchmark::State& state, const vrn::ChainParams& params, int block, bool silence = false)
 {
     auto chain = std::make_unique<vrn::VoiceChain>();
     chain->setParams(params);
     chain->prepare(rate, block);
-    const auto signal = vrn::test::sine(220.0, rate, 1.0, 0.3);
+    auto signal = vrn::test::sine(220.0, rate, 1.0, 0.3);
+    if (silence)
+    {
+        auto lead = signal;
+        lead.resize(lead.size() + static_cast<size_t>(20.0 * rate), 0.0f);
+        chain->process(lead.data(), static_cast<int>(lead.size()));
+        std::fill(signal.begin(), signal.end(), 0.0f);
+    }
     std::vector<float> buffer(static_cast<size_t>(block));
     size_t position = 0;
     for (auto _ : state)
@@ -64,6 +74,12 @@ void Process480EveryStage(benchmark::State& state)
 }
 BENCHMARK(Process480EveryStage);
 
+void Process480EveryStageOnSilence(benchmark::State& state)
+{
+    processBlocks(state, vrn::test::everyStageOn(), 480, true);
+}
+BENCHMARK(Process480EveryStageOnSilence);
+
 // Every stage switched on at its standard settings (hum filter with 4 notches, no exciter or
 // saturation), AI engine at level 3.
 void Process480EveryStageStandardAmounts(benchmark::State& state)
@@ -84,11 +100,25 @@ void Process480WithoutNoiseSuppression(benchmark::State& state)
 }
 BENCHMARK(Process480WithoutNoiseSuppression);
 
+void Process480WithoutNoiseSuppressionOnSilence(benchmark::State& state)
+{
+    auto p = vrn::test::everyStageOn();
+    p.noise.level = 0;
+    processBlocks(state, p, 480, true);
+}
+BENCHMARK(Process480WithoutNoiseSuppressionOnSilence);
+
 void Process480StandardParams(benchmark::State& state)
 {
     processBlocks(state, vrn::standardParams(), 480);
 }
 BENCHMARK(Process480StandardParams);
+
+void Process480StandardParamsOnSilence(benchmark::State& state)
+{
+    processBlocks(state, vrn::standardParams(), 480, true);
+}
+BENCHMARK(Process480StandardParamsOnSilence);
 
 void RenderOffline10Seconds(benchmark::State& state)
 {
@@ -162,12 +192,15 @@ int main(int argc, char** argv)
     auto ratio = [&](const char* a, const char* b) {
         const auto x = t.find(a), y = t.find(b);
         if (x != t.end() && y != t.end() && y->second > 0.0)
-            std::printf("%-36s / %-36s = %.2f\n", a, b, x->second / y->second);
+            std::printf("%-42s / %-36s = %.2f\n", a, b, x->second / y->second);
     };
     std::printf("\nRatios of this run:\n");
     ratio("Process480EveryStage", "RnnoiseFrame");
     ratio("Process480EveryStageStandardAmounts", "RnnoiseFrame");
     ratio("Process480WithoutNoiseSuppression", "RnnoiseFrame");
+    ratio("Process480EveryStageOnSilence", "Process480EveryStage");
+    ratio("Process480WithoutNoiseSuppressionOnSilence", "Process480WithoutNoiseSuppression");
+    ratio("Process480StandardParamsOnSilence", "Process480StandardParams");
     ratio("LimiterWindowMinimumPlainScan5ms", "LimiterWindowMinimumQueue5ms");
     benchmark::Shutdown();
     return 0;

@@ -101,7 +101,7 @@ float Compressor::process(float x)
     float target = 0.0f;
     if (rmsDetect)
     {
-        power = (1.0f - rmsCoeff) * x * x + rmsCoeff * power;
+        power = flushTiny((1.0f - rmsCoeff) * x * x + rmsCoeff * power);
         if (power > kneeStartPower && power > 1e-12f)
         {
             const float level = powerToDb(power) + 3.0f;

@@ -61,7 +61,7 @@ float DeEsser::apply(float x, float a, float b)
     }
 
     const float magnitude = std::fabs(a);
-    envelope = magnitude > envelope ? 0.6f * envelope + 0.4f * magnitude : 0.9995f * envelope + 0.0005f * magnitude;
+    envelope = flushTiny(magnitude > envelope ? 0.6f * envelope + 0.4f * magnitude : 0.9995f * envelope + 0.0005f * magnitude);
 
     float target = 0.0f;
     if (envelope > thresholdAmplitude)  // the logarithm only when there is something to reduce

@@ -46,4 +46,13 @@ inline float dbToPower(float db)
     return std::exp2(db * (1.0f / dbPerLog2Power));
 }
 
+// A decaying envelope or average is set to exactly 0 once it falls below 1e-25, far under
+// anything audible: in silence it would otherwise sink into the subnormal numbers and stay
+// there (rounding stops the decay), where every operation on it is many times slower.
+// Signals of any audible level keep their states far above it, so their results are unchanged.
+inline float flushTiny(float state)
+{
+    return std::fabs(state) < 1e-25f ? 0.0f : state;
+}
+
 }  // namespace vrn

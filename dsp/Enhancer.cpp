@@ -1,5 +1,7 @@
 #include "dsp/Enhancer.h"
 
+#include "dsp/DspMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -102,7 +104,7 @@ float Enhancer::finish(float x, float h, float y)
         const float u = params.satType == 0 ? std::tanh(bias + drive * y) - biasOffset : std::tanh(drive * y);
         const float mixed = (1.0f - 0.5f * s) * y + 0.5f * s * u / drive;
         // A 10 Hz DC blocker removes the offset the bias leaves.
-        const float out = dcCoeff * dcPreviousOutput + (mixed - dcPreviousInput);
+        const float out = flushTiny(dcCoeff * dcPreviousOutput + (mixed - dcPreviousInput));
         dcPreviousInput = mixed;
         dcPreviousOutput = out;
         y = out;

@@ -85,7 +85,7 @@ void Gate::followEnvelope(float x)
 {
     const float magnitude = std::fabs(x);
     const float c = magnitude > envelope ? envAttack : envRelease;
-    envelope = (1.0f - c) * magnitude + c * envelope;
+    envelope = flushTiny((1.0f - c) * magnitude + c * envelope);
 }
 
 float Gate::processSoft(float x)
@@ -127,7 +127,7 @@ float Gate::processHard(float x, float s)
         writeIndex = (writeIndex + 1) % size;
     }
 
-    power = (1.0f - powerCoeff) * s * s + powerCoeff * power;
+    power = flushTiny((1.0f - powerCoeff) * s * s + powerCoeff * power);
 
     if (power > openPower)
     {

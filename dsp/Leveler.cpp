@@ -24,7 +24,7 @@ void Leveler::reset()
 
 float Leveler::process(float x, bool voice)
 {
-    power = (1.0f - powerCoeff) * x * x + powerCoeff * power;
+    power = flushTiny((1.0f - powerCoeff) * x * x + powerCoeff * power);
     if (!params.enabled)
     {
         currentGainDb = 0.0f;

@@ -1,5 +1,7 @@
 #include "dsp/NoiseSuppressor.h"
 
+#include "dsp/DspMath.h"
+
 #include <rnnoise.h>
 
 #include <algorithm>
@@ -246,7 +248,7 @@ void NoiseSuppressor::processClassicFrame()
     for (size_t k = 0; k < static_cast<size_t>(bins); ++k)
     {
         const float P = spectrumPower[k];
-        smoothedPower[k] = 0.3f * P + 0.7f * smoothedPower[k];
+        smoothedPower[k] = flushTiny(0.3f * P + 0.7f * smoothedPower[k]);
         float& noise = noisePower[k];
         if (noiseInitialised)
             noise = noise > smoothedPower[k] ? 0.9f * noise + 0.1f * smoothedPower[k]  // falls quickly

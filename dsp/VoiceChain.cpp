@@ -2,6 +2,8 @@
 
 #include "dsp/DspMath.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -213,6 +215,9 @@ int VoiceChain::latencySamples() const
 std::vector<float> VoiceChain::renderOffline(const ChainParams& p, const std::vector<float>& input, double rate,
                                              const std::vector<float>& noiseProfile)
 {
+    // Flush-to-zero, as in the live callbacks: the network has states of its own that would
+    // sink into subnormal numbers in silence.
+    const juce::ScopedNoDenormals noDenormals;
     auto chain = std::make_unique<VoiceChain>();
     chain->setParams(p);
     chain->prepare(rate, 512);

@@ -4,6 +4,8 @@
 // the smoothed power stays 9 dB above a slowly tracked noise floor, held for 300 ms.
 // Drives the leveller and the interface. Audio thread, except prepare.
 
+#include "dsp/DspMath.h"
+
 #include <cmath>
 
 namespace vrn
@@ -25,7 +27,7 @@ public:
 
     void process(float y)
     {
-        power = (1.0f - powerCoeff) * y * y + powerCoeff * power;
+        power = flushTiny((1.0f - powerCoeff) * y * y + powerCoeff * power);
         if (noiseFloor > power)
             noiseFloor = 0.999f * noiseFloor + 0.001f * power;
         else

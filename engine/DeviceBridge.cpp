@@ -24,7 +24,9 @@ double DeviceBridge::fillMilliseconds() const
 void DeviceBridge::write(const float* samples, int n, double now)
 {
     std::uint64_t w = writePosition.load(std::memory_order_relaxed);
-    const std::uint64_t r = readPosition.load(std::memory_order_relaxed);  // stale is only more careful
+    // Acquire: the consumer's reads of the slots it hands back come before they are rewritten.
+    // A stale value is only more careful.
+    const std::uint64_t r = readPosition.load(std::memory_order_acquire);
     for (int i = 0; i < n; ++i)
     {
         if (w - r >= capacity)
@@ -70,7 +72,7 @@ void DeviceBridge::read(float* out, int n, double now)
         if (fill < required)
         {
             std::fill(out, out + n, 0.0f);
-            readPosition.store(r, std::memory_order_relaxed);
+            readPosition.store(r, std::memory_order_release);
             return;
         }
         waitingForFill = false;
@@ -120,7 +122,7 @@ void DeviceBridge::read(float* out, int n, double now)
         }
     }
 
-    readPosition.store(r, std::memory_order_relaxed);
+    readPosition.store(r, std::memory_order_release);
     smoothedFill += 0.01 * (trueFill - smoothedFill);
     displayFill.store(static_cast<float>(smoothedFill), std::memory_order_relaxed);
 }

@@ -54,8 +54,9 @@ TEST(NoiseSuppressor, MeasuredDelayMatchesTheLatency)
         double rate;
         int engine, level;
     };
-    // (Level 3 with the network mutes noise in pauses; it is measured on speech below.)
-    for (const Case c : {Case{48000, 1, 1}, Case{48000, 1, 2}, Case{48000, 0, 2}, Case{96000, 0, 3}, Case{44100, 1, 1}})
+    // (Level 3 with the network mutes noise in pauses, and at level 1 the network's output on
+    // noise is far weaker than the dry part mixed in: both are measured on speech below.)
+    for (const Case c : {Case{48000, 1, 2}, Case{48000, 0, 2}, Case{96000, 0, 3}, Case{44100, 1, 1}})
     {
         const auto s = suppressor(c.rate, c.engine, c.level);
         // A quiet learnt noise floor lets the classic engine pass the test signal almost unchanged.
@@ -267,6 +268,33 @@ TEST_F(WithSpeech, LevelOneMixesTheDryVoiceAndNeverLowersPauses)
         energy += static_cast<double>(in[i - 1440]) * in[i - 1440];
     }
     EXPECT_NEAR(dryPart / energy, std::pow(10.0, -0.7), 0.05);
+}
+
+TEST_F(WithSpeech, LevelOneAddsTheDryVoiceInLineWithTheNetworksOutput)
+{
+    // Level 1 outputs the network's output plus the input at -14 dB; level 2 (no dry part, the
+    // speech gate open while the network hears speech) outputs the network's output alone. So
+    // the level-2 output shows where the network's part lies, and the difference between the
+    // two levels is the dry part: both must lag the input by the stated latency.
+    const auto lightly = suppressor(48000, 1, 1);
+    const long latency = lightly->latencySamples();
+    const auto one = run(*lightly, speech);
+    const auto network = run(*suppressor(48000, 1, 2), speech);
+    std::vector<float> dry(one.size());
+    for (size_t i = 0; i < one.size(); ++i)
+        dry[i] = one[i] - network[i];
+
+    EXPECT_GT(test::rms(network) / test::rms(speech), 0.5) << "the network's part carries the voice";
+    EXPECT_EQ(test::bestLag(speech, network, 0, 2500), latency);
+    EXPECT_EQ(test::bestLag(speech, dry, 0, 2500), latency);
+    double cross = 0.0, energy = 0.0;
+    for (size_t i = static_cast<size_t>(latency); i < dry.size(); ++i)
+    {
+        const double x = speech[i - static_cast<size_t>(latency)];
+        cross += dry[i] * x;
+        energy += x * x;
+    }
+    EXPECT_NEAR(cross / energy, std::pow(10.0, -0.7), 0.01);
 }
 
 TEST_F(WithSpeech, NetworkAndClassicInSeriesDelayByTheirSum)

@@ -85,15 +85,34 @@ TEST(VoiceChain, FirstParamsAfterPrepareApplyAtOnceLaterOnesRamp)
     EXPECT_NEAR(run(*chain, {0.5f})[0], 0.5f * 0.5011872f, 1e-6f);
 }
 
-TEST(VoiceChain, TinyGainChangeStartsNoRamp)
+TEST(VoiceChain, ParameterRecordsThatLeaveTheGainsAloneDoNotStretchAFade)
 {
-    ChainParams p = allStagesOff();
-    auto chain = preparedChain(p);
-    p.output.gainDb = 1e-12f;  // changes the linear gain by far less than 1e-9
-    chain->setParams(p);
-    const auto out = run(*chain, std::vector<float>(10, 0.5f));
-    for (float v : out)
-        EXPECT_EQ(v, 0.5f);
+    // Every edit passes the whole record: one that arrives half-way through a gain fade and
+    // leaves the gains as they are must not start the fade again from where it stands.
+    struct Case
+    {
+        const char* what;
+        void (*edit)(ChainParams&);
+    };
+    const Case cases[] = {
+        {"the same record again", [](ChainParams&) {}},
+        {"another stage's parameter", [](ChainParams& p) { p.comp.thresholdDb = -30.0f; }},
+    };
+    for (const auto& c : cases)
+    {
+        ChainParams p = allStagesOff();
+        auto chain = preparedChain(p);
+        p.output.gainDb = -12.0f;
+        chain->setParams(p);
+        const auto firstHalf = run(*chain, std::vector<float>(720, 0.5f));
+        c.edit(p);
+        chain->setParams(p);
+        const auto secondHalf = run(*chain, std::vector<float>(1000, 0.5f));
+        // The fade from 1 to 0.2512 takes 1440 samples (30 ms) and ends on the target.
+        EXPECT_NEAR(firstHalf[719], 0.5f * (1.0f + 0.25118864f) / 2.0f, 1e-4f) << c.what;
+        EXPECT_NEAR(secondHalf[359], 0.5f * (0.25f * 1.0f + 0.75f * 0.25118864f), 1e-4f) << c.what;
+        EXPECT_FLOAT_EQ(secondHalf[719], 0.5f * 0.25118864f) << c.what;
+    }
 }
 
 TEST(VoiceChain, ClipCountingStartsAtPoint999)

@@ -196,30 +196,50 @@ TEST(DeviceBridge, LargeStepsNeverReadPastTheWritePosition)
     }
 }
 
-TEST(DeviceBridge, ABlockThatCanNeverFitPlaysSilenceInsteadOfWaiting)
+TEST(DeviceBridge, ABlockThatCanNeverFitPlaysSilenceAndLeavesThePlaybackAlone)
 {
+    // 192 kHz into 44.1 kHz, playing ordinary blocks of 64. One block of 16,384 output samples
+    // would need about 71,000 source samples, more than the ring holds: it plays silence and
+    // neither uses up what is buffered nor stops the playback to wait for a fill it can never reach.
     auto bridge = std::make_unique<DeviceBridge>();
     bridge->configure(192000, 44100, 3);
-    for (int i = 0; i < 4; ++i)
-        bridge->write(ramp(static_cast<size_t>(i) * 16000, 16000).data(), 16000, 0.0);
-    // 16,384 output samples need about 71,000 source samples, more than the ring holds.
+    size_t written = 1;
+    for (; written < 4000; written += 64)
+        bridge->write(ramp(written, 64).data(), 64, 0.0);
+    readBlock(*bridge, 64, 0.0);  // re-centres, then waits for a little more
+    bridge->write(ramp(written, 64).data(), 64, 0.0);
+    const auto before = readBlock(*bridge, 64, 0.0);
+    ASSERT_GT(before[63], 0.0f);
+
     EXPECT_TRUE(allZero(readBlock(*bridge, 16384, 0.0)));
     EXPECT_EQ(bridge->underruns(), 0);
-    bridge->write(ramp(64000, 64).data(), 64, 0.0);
-    readBlock(*bridge, 64, 0.0);  // re-centres, then waits for a little more
-    bridge->write(ramp(64064, 64).data(), 64, 0.0);
-    EXPECT_GT(readBlock(*bridge, 64, 0.0)[63], 0.0f);  // ordinary blocks still play
+
+    const auto after = readBlock(*bridge, 64, 0.0);
+    EXPECT_NEAR(after[0] - before[63], 192000.0 / 44100.0, 0.05);  // continues where it stopped
 }
 
 TEST(DeviceBridge, ZeroTargetRateIsTreatedAsOneHertz)
 {
-    auto bridge = std::make_unique<DeviceBridge>();
-    bridge->configure(48000, 0, 3);
-    for (int i = 0; i < 2000; ++i)
-        bridge->write(ramp(0, 512).data(), 512, 0.0);
-    const auto out = readBlock(*bridge, 64, 0.0);
-    for (float v : out)
-        EXPECT_TRUE(std::isfinite(v));
+    // At 1 Hz one output sample spans 48,000 source samples, so a ring of 64,000 still plays
+    // single samples; the same bridge at 0 Hz must do exactly that rather than stay silent.
+    auto zero = std::make_unique<DeviceBridge>();
+    auto oneHertz = std::make_unique<DeviceBridge>();
+    zero->configure(48000, 0, 3);
+    oneHertz->configure(48000, 1, 3);
+    for (size_t written = 1; written < 64000; written += 64)
+    {
+        zero->write(ramp(written, 64).data(), 64, 0.0);
+        oneHertz->write(ramp(written, 64).data(), 64, 0.0);
+    }
+    std::vector<float> atZero, atOneHertz;
+    for (int read = 0; read < 3; ++read)
+    {
+        atZero.push_back(readBlock(*zero, 1, 0.0)[0]);
+        atOneHertz.push_back(readBlock(*oneHertz, 1, 0.0)[0]);
+    }
+    EXPECT_GT(atOneHertz[0], 0.0f);
+    EXPECT_EQ(atZero, atOneHertz);
+    EXPECT_EQ(zero->underruns(), oneHertz->underruns());
 }
 
 // Ten simulated minutes of a 44.1 kHz producer (512-sample blocks) feeding a 48 kHz consumer
@@ -278,40 +298,47 @@ TEST(DeviceBridge, AbsorbsClockDriftAndJitterForTenMinutes)
 
 TEST(DeviceBridge, ProducerAndConsumerThreadsShareTheRingSafely)
 {
+    // Both sides at the same pace, five times faster than real time, until the ring has been
+    // filled and emptied several times over: every slot is written again after the consumer
+    // has read it, which the thread sanitizer checks for a proper hand-back.
     auto bridge = std::make_unique<DeviceBridge>();
     bridge->configure(48000, 48000, 3);
-    std::atomic<bool> running{true};
+    constexpr int block = 128;
+    constexpr size_t total = 6 * (DeviceBridge::capacity + 1);
+    const auto period = std::chrono::microseconds(533);
+    std::atomic<bool> done{false};
     const auto start = std::chrono::steady_clock::now();
     auto clock = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
 
     std::thread producer([&] {
-        size_t written = 0;
-        while (running.load())
+        for (size_t written = 0; written < total; written += block)
         {
-            const auto x = ramp(written % 1000000, 128);
-            bridge->write(x.data(), 128, clock());
-            written += 128;
-            std::this_thread::sleep_for(std::chrono::microseconds(2667));
+            const auto x = ramp(written, block);
+            bridge->write(x.data(), block, clock());
+            std::this_thread::sleep_for(period);
         }
+        done.store(true);
     });
-    std::vector<float> out(128);
+    std::vector<float> out(block);
     float previous = 0.0f;
     int nonMonotonic = 0;
-    for (int i = 0; i < 150; ++i)
+    size_t played = 0;
+    while (!done.load())
     {
-        bridge->read(out.data(), 128, clock());
+        bridge->read(out.data(), block, clock());
         for (float v : out)
         {
-            if (v != 0.0f && previous != 0.0f && v < previous && previous - v < 500000.0f)
-                ++nonMonotonic;
-            if (v != 0.0f)
-                previous = v;
+            if (v == 0.0f)
+                continue;  // silence while the ring is dry
+            nonMonotonic += v < previous ? 1 : 0;
+            previous = v;
+            ++played;
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(2667));
+        std::this_thread::sleep_for(period);
     }
-    running.store(false);
     producer.join();
     EXPECT_EQ(nonMonotonic, 0);
+    EXPECT_GT(played, 4 * DeviceBridge::capacity);  // the read position went round the ring
 }
 
 }  // namespace
