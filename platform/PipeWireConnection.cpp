@@ -108,6 +108,8 @@ PipeWireConnection::~PipeWireConnection()
         spa_hook_remove(&hooks->metadata);
         pw_proxy_destroy(metadata);
     }
+    for (auto* proxy : created)
+        pw_proxy_destroy(proxy);
     if (registry != nullptr)
     {
         spa_hook_remove(&hooks->registry);
@@ -188,6 +190,38 @@ juce::String PipeWireConnection::defaultNodeName(bool source)
     return name;
 }
 
+bool PipeWireConnection::createLingeringObject(const char* factory, const char* type, uint32_t version,
+                                              const juce::StringPairArray& properties)
+{
+    if (!connected())
+        return false;
+    pw_thread_loop_lock(loop);
+    auto* props = pw_properties_new(PW_KEY_OBJECT_LINGER, "true", nullptr);
+    for (int i = 0; i < properties.size(); ++i)
+        pw_properties_set(props, properties.getAllKeys()[i].toRawUTF8(), properties.getAllValues()[i].toRawUTF8());
+    auto* proxy = static_cast<pw_proxy*>(pw_core_create_object(core, factory, type, version, &props->dict, 0));
+    pw_properties_free(props);
+    if (proxy != nullptr)
+        created.push_back(proxy);
+    pw_thread_loop_unlock(loop);
+    return proxy != nullptr && roundTrip(firstAnswerMs);
+}
+
+uint32_t PipeWireConnection::portId(const juce::String& nodeName, const juce::String& portName)
+{
+    if (loop == nullptr)
+        return 0;
+    uint32_t id = 0;
+    pw_thread_loop_lock(loop);
+    for (const auto& [nodeId, name] : allNodeNames)
+        if (name == nodeName)
+            for (const auto& port : ports)
+                if (port.nodeId == nodeId && port.name == portName)
+                    id = port.id;
+    pw_thread_loop_unlock(loop);
+    return id;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Registry and metadata events (this connection's loop thread)
 
@@ -216,8 +250,18 @@ void PipeWireConnection::added(uint32_t id, const char* type, const spa_dict* pr
         return;
     }
 
+    if (std::strcmp(type, PW_TYPE_INTERFACE_Port) == 0)
+    {
+        const char* node = spa_dict_lookup(props, PW_KEY_NODE_ID);
+        const char* port = spa_dict_lookup(props, PW_KEY_PORT_NAME);
+        if (node != nullptr && port != nullptr)
+            ports.push_back({id, static_cast<uint32_t>(juce::String(node).getLargeIntValue()), juce::String::fromUTF8(port)});
+        return;
+    }
     if (std::strcmp(type, PW_TYPE_INTERFACE_Node) != 0)
         return;
+    if (const char* anyName = spa_dict_lookup(props, PW_KEY_NODE_NAME))
+        allNodeNames.emplace_back(id, juce::String::fromUTF8(anyName));
     const char* mediaClass = spa_dict_lookup(props, PW_KEY_MEDIA_CLASS);
     const char* name = spa_dict_lookup(props, PW_KEY_NODE_NAME);
     if (mediaClass == nullptr || name == nullptr)
@@ -268,6 +312,8 @@ void PipeWireConnection::nodeInfo(uint32_t id, const spa_dict* props)
 void PipeWireConnection::removed(uint32_t id)
 {
     std::erase_if(nodes, [id](const AudioNode& n) { return n.id == id; });
+    std::erase_if(ports, [id](const Port& p) { return p.id == id; });
+    std::erase_if(allNodeNames, [id](const auto& n) { return n.first == id; });
     for (auto it = watches.begin(); it != watches.end(); ++it)
         if (it->id == id)
         {

@@ -64,6 +64,16 @@ public:
     // node.name of the server's default source or sink; empty when the server names none.
     juce::String defaultNodeName(bool source);
 
+    // Asks the server to make an object with one of its factories ("adapter" for a node,
+    // "link-factory" for a link) that stays when this process ends (object.linger). Waits for
+    // the server's answer; false when it refused or did not answer.
+    bool createLingeringObject(const char* factory, const char* type, uint32_t version,
+                               const juce::StringPairArray& properties);
+
+    // The global id of a node's port, by the node's node.name and the port's port.name; 0
+    // while the server has not announced it.
+    uint32_t portId(const juce::String& nodeName, const juce::String& portName);
+
     static constexpr int firstAnswerMs = 1000;
 
 private:
@@ -90,6 +100,14 @@ private:
     int pendingSync = 0;
     bool syncDone = false;
     std::vector<AudioNode> nodes;
+    struct Port
+    {
+        uint32_t id = 0, nodeId = 0;
+        juce::String name;
+    };
+    std::vector<Port> ports;
+    std::vector<std::pair<uint32_t, juce::String>> allNodeNames;  // every node, for the ports
+    std::vector<pw_proxy*> created;
     juce::String defaultSource, defaultSink;
 };
 
