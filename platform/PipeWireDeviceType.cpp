@@ -3,6 +3,11 @@
 #include "platform/PipeWireConnection.h"
 #include "platform/PipeWireDevice.h"
 
+#include <alsa/asoundlib.h>
+
+#include <cstdarg>
+#include <mutex>
+
 namespace vrn
 {
 
@@ -70,6 +75,28 @@ juce::AudioIODevice* PipeWireDeviceType::createDevice(const juce::String& output
         if (node.isSource == capture && node.description == wanted)
             return new PipeWireDevice(connection, node.description, node.name, capture, node.rate);
     return nullptr;
+}
+
+namespace
+{
+void alsaMessageToLog(const char* file, int line, const char* function, int error, const char* format, ...)
+{
+    juce::ignoreUnused(file, line, function, error);
+    if (juce::Logger::getCurrentLogger() == nullptr)
+        return;
+    char text[512];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof(text), format, arguments);
+    va_end(arguments);
+    juce::Logger::writeToLog("ALSA: " + juce::String::fromUTF8(text));
+}
+}  // namespace
+
+AlsaMessagesToLog::AlsaMessagesToLog()
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] { snd_lib_error_set_handler(alsaMessageToLog); });
 }
 
 void VaranelDeviceManager::createAudioDeviceTypes(juce::OwnedArray<juce::AudioIODeviceType>& types)

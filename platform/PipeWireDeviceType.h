@@ -42,8 +42,17 @@ private:
     int defaultInput = 0, defaultOutput = 0;
 };
 
+// The ALSA library prints its complaints straight to the terminal (the framework's device
+// manager opens the MIDI sequencer, which a machine without one answers with a line of
+// errors). This sends them to the program's log instead, and drops them where no log is set.
+// A base of the device manager, so that it is in place before the manager is built.
+struct AlsaMessagesToLog
+{
+    AlsaMessagesToLog();
+};
+
 // A device manager whose first device type is PipeWire, before JUCE's own (ALSA, JACK).
-class VaranelDeviceManager : public juce::AudioDeviceManager
+class VaranelDeviceManager : private AlsaMessagesToLog, public juce::AudioDeviceManager
 {
 protected:
     void createAudioDeviceTypes(juce::OwnedArray<juce::AudioIODeviceType>& types) override;

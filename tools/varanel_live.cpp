@@ -4,8 +4,11 @@
 //
 //   varanel-live --input NAME --cable NAME [--monitor NAME] [--preset NAME] [--params FILE.json] [--seconds N]
 //   varanel-live --list-presets
+//   varanel-live --create-cable
 
 #include "engine/AudioEngine.h"
+#include "platform/PipeWireConnection.h"
+#include "platform/VirtualCable.h"
 #include "tools/ParamsFile.h"
 #include "ui/Translation.h"
 
@@ -17,11 +20,15 @@
 namespace
 {
 
+constexpr int failed = 1;
 constexpr int badInput = 2;
 std::atomic<bool> stopRequested{false};
 
 const char* usage = "usage: varanel-live --input NAME --cable NAME [--monitor NAME] [--preset NAME] [--params FILE.json]"
-                    " [--seconds N] | --list-presets";
+                    " [--seconds N] | --list-presets | --create-cable";
+
+const char* noServer = "no sound server answers: PipeWire is not running (start it with "
+                       "\"systemctl --user start pipewire wireplumber\")";
 
 int fail(int status, const juce::String& message)
 {
@@ -35,6 +42,7 @@ struct Options
     std::optional<juce::String> preset;
     std::optional<juce::File> paramsFile;
     bool listPresets = false;
+    bool createCable = false;
     double seconds = 0.0;  // 0: until Ctrl-C
 };
 
@@ -43,9 +51,9 @@ juce::String parseArguments(int argc, char** argv, Options& options)
     for (int i = 1; i < argc; ++i)
     {
         const juce::String arg = juce::CharPointer_UTF8(argv[i]);
-        if (arg == "--list-presets")
+        if (arg == "--list-presets" || arg == "--create-cable")
         {
-            options.listPresets = true;
+            (arg == "--list-presets" ? options.listPresets : options.createCable) = true;
             continue;
         }
         if (i + 1 >= argc)
@@ -70,9 +78,34 @@ juce::String parseArguments(int argc, char** argv, Options& options)
         else
             return "unknown option " + arg + " (" + usage + ")";
     }
-    if (!options.listPresets && (options.input.isEmpty() || options.cable.isEmpty()))
+    if (!options.listPresets && !options.createCable && (options.input.isEmpty() || options.cable.isEmpty()))
         return usage;
+    // The cable's recording side carries what this program plays: as the input it would feed
+    // the processed voice back into the chain.
+    if (options.input.containsIgnoreCase("CABLE Output") || vrn::AudioEngine::isCableName(options.input))
+        return "\"" + options.input + "\" is the virtual cable, which carries this program's own output; as the "
+               "input it would feed the processed voice back into itself. Choose your microphone.";
     return {};
+}
+
+// Makes the virtual cable for the running server and for every later start.
+int createCable()
+{
+    auto connection = vrn::PipeWireConnection::shared();
+    if (!connection->connected())
+        return fail(failed, noServer);
+    const auto result = vrn::cable::create(*connection);
+    if (result.error.isNotEmpty())
+        return fail(failed, vrn::tr(result.error));
+    if (result.existedAlready)
+        std::printf("the virtual cable is there already: \"%s\" and \"%s\"\n", vrn::cable::inputDescription,
+                    vrn::cable::outputDescription);
+    else
+        std::printf("made the virtual cable: play into \"%s\"; programs record \"%s\" as their microphone.\n"
+                    "PipeWire makes it again at every start from %s (delete that file to remove it).\n",
+                    vrn::cable::inputDescription, vrn::cable::outputDescription,
+                    vrn::cable::dropInFile().getFullPathName().toRawUTF8());
+    return 0;
 }
 
 juce::String describe(bool running, const juce::String& name, double rate, int block = 0)
@@ -96,6 +129,8 @@ int main(int argc, char** argv)
         std::printf("%s", vrn::presetListing().toRawUTF8());
         return 0;
     }
+    if (options.createCable)
+        return createCable();
     vrn::ChainParams params;
     if (const auto error = vrn::loadToolParams(options.preset, options.paramsFile, params); error.isNotEmpty())
         return fail(badInput, error);
@@ -106,9 +141,19 @@ int main(int argc, char** argv)
         vrn::AudioEngine engine;
         const auto inputs = engine.getInputDeviceNames();
         const auto outputs = engine.getOutputDeviceNames();
-        auto unknown = [](const juce::String& what, const juce::String& name, const juce::StringArray& available) {
-            return "no " + what + " called \"" + name + "\"; available: "
-                   + (available.isEmpty() ? juce::String("none") : "\"" + available.joinIntoString("\", \"") + "\"");
+        const bool onPipeWire = engine.getDeviceType() == vrn::PipeWireDeviceType::typeName;
+        if (!onPipeWire && inputs.isEmpty() && outputs.isEmpty())
+            return fail(badInput, noServer);
+        auto unknown = [&](const juce::String& what, const juce::String& name, const juce::StringArray& available) {
+            juce::String text = "no " + what + " called \"" + name + "\"; ";
+            if (!onPipeWire)
+                text << "PipeWire does not answer, and " << engine.getDeviceType() << " lists: ";
+            else
+                text << "available: ";
+            text << (available.isEmpty() ? juce::String("none") : "\"" + available.joinIntoString("\", \"") + "\"");
+            if (onPipeWire && what == "output device" && engine.findCableDevice().isEmpty())
+                text << " (no virtual cable yet: varanel-live --create-cable makes one)";
+            return text;
         };
         if (!inputs.contains(options.input))
             return fail(badInput, unknown("input device", options.input, inputs));
@@ -140,12 +185,15 @@ int main(int argc, char** argv)
             {
                 nextReport += 1000.0;
                 const auto s = engine.getStatus();
-                std::printf("input: %s | cable: %s | monitor: %s | latency %.1f ms (monitor %.1f) | load %.0f %% | dropouts %d | xruns %d%s%s\n",
+                juce::String latency = juce::String(s.latencyMs, 1) + " ms";
+                if (s.monitorRunning)
+                    latency << " (monitor " << juce::String(s.monitorLatencyMs, 1) << " ms)";
+                std::printf("input: %s | cable: %s | monitor: %s | latency %s | load %.0f %% | dropouts %d | xruns %d%s%s\n",
                             describe(s.inputRunning, s.inputDeviceName.isNotEmpty() ? s.inputDeviceName : options.input,
                                      s.inputSampleRate, s.inputBufferSize).toRawUTF8(),
                             describe(s.cableRunning, s.cableDeviceName, s.cableSampleRate).toRawUTF8(),
                             describe(s.monitorRunning, s.monitorDeviceName, s.monitorSampleRate).toRawUTF8(),
-                            s.latencyMs, s.monitorLatencyMs, 100.0 * s.cpuLoad, s.dropouts, s.xruns,
+                            latency.toRawUTF8(), 100.0 * s.cpuLoad, s.dropouts, s.xruns,
                             s.inputLost ? " | input lost" : "", s.inputSilent ? " | input silent" : "");
                 std::fflush(stdout);
             }

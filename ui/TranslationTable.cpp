@@ -32,6 +32,9 @@ const std::vector<TranslationPair>& translationPairs()
         {"Kein PipeWire-Server erreichbar.", "No PipeWire server reachable."},
         {"PipeWire-Stream konnte nicht angelegt werden.", "PipeWire stream could not be created."},
         {"PipeWire-Stream konnte nicht verbunden werden.", "PipeWire stream could not be connected."},
+        {"Das virtuelle Kabel konnte nicht angelegt werden.", "The virtual cable could not be created."},
+        {"Die Kabel-Einstellung konnte nicht geschrieben werden: ", "The cable setting could not be written: "},
+        {"Soundserver wieder da – Mithören wird neu geöffnet: ", "Sound server back – reopening monitoring: "},
         {"Kein VB-CABLE gefunden. Bitte zuerst installieren und den PC neu starten.",
          "No VB-CABLE found. Please install it first and restart your PC."},
 

@@ -91,7 +91,7 @@ juce::String runCommand(const juce::StringArray& arguments, int timeoutMs)
     return output;
 }
 
-juce::String LiveStack::start()
+juce::String LiveStack::start(bool withCable)
 {
     stop();
     directory = juce::File::createTempFile("varanel-pipewire");
@@ -102,9 +102,13 @@ juce::String LiveStack::start()
     run.createDirectory();
     run.setExecutePermission(true);
     conf.createDirectory();
-    const juce::File source(VARANEL_SOURCE_DIR "/tests/live/pipewire-test.conf");
-    if (!source.copyFileTo(conf.getChildFile("varanel-test.conf")))
-        return "cannot copy " + source.getFullPathName();
+    for (const char* name : {"pipewire-test.conf", "pipewire-test-cable.conf"})
+    {
+        const auto source = juce::File(VARANEL_SOURCE_DIR "/tests/live").getChildFile(name);
+        if ((withCable || source.getFileName() == "pipewire-test.conf") && !source.copyFileTo(conf.getChildFile(name)))
+            return "cannot copy " + source.getFullPathName();
+    }
+    cable = withCable;
     ::chmod(run.getFullPathName().toRawUTF8(), 0700);
 
     const auto bus = "unix:path=" + directory.getChildFile("bus").getFullPathName();
@@ -128,7 +132,7 @@ juce::String LiveStack::startServer()
     wireplumber = Process({"wireplumber"});
     for (int i = 0; i < 100; ++i)
     {
-        if (nodeExists("cable-input") && nodeExists("test-headphones"))
+        if ((!cable || nodeExists("cable-input")) && nodeExists("test-headphones"))
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let the session manager settle
             return {};

@@ -41,8 +41,9 @@ public:
     LiveStack() = default;
     ~LiveStack() { stop(); }
 
-    // Returns an empty text on success, else what went wrong.
-    juce::String start();
+    // Returns an empty text on success, else what went wrong. Without the cable, the server
+    // starts with the headphones stand-in alone.
+    juce::String start(bool withCable = true);
     void stop();
     // Stops the sound server and its session manager, as a desktop restarts them, and starts
     // both again after the pause (the session bus stays). Nodes made by the tests are gone.
@@ -80,6 +81,7 @@ private:
     bool createNode(const juce::String& properties, const juce::String& nodeName);
 
     juce::File directory;
+    bool cable = true;
     Process dbus, pipewire, wireplumber;
 };
 
