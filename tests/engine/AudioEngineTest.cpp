@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cfenv>
 #include <cmath>
+#include <thread>
 #include <numeric>
 
 namespace vrn
@@ -267,6 +270,52 @@ TEST(AudioEngine, DeviceCallbacksNeitherAllocateNorLock)
             EXPECT_GT(played, 0.0f) << n << ": the outputs' bridge reads ran";
         }
     }
+}
+
+TEST(AudioEngine, TheInputCallbackRunsWithoutSubnormalNumbers)
+{
+    // The network keeps states that sink into subnormal numbers in silence; the callback runs
+    // with flush-to-zero, and gives the thread its floating-point state back as it found it.
+    AudioEngine engine;
+    engine.runDemoFeed(0.5);  // the standard chain, AI noise suppression included
+    std::vector<std::vector<float>> silence{std::vector<float>(480, 0.0f)};
+    std::feclearexcept(FE_ALL_EXCEPT);
+    for (int block = 0; block < 30 * 100; ++block)
+        feedInput(engine, silence, 480);
+    EXPECT_FALSE(std::fetestexcept(FE_UNDERFLOW));
+}
+
+TEST(AudioEngine, TheStatusCanBeReadWhileTheInputCallbackRuns)
+{
+    // The window reads the status every 41 ms while the microphone's thread processes and picks
+    // up new parameters (which change the chain's latency); the thread sanitizer checks this.
+    AudioEngine engine;
+    engine.runDemoFeed(0.1);
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        std::vector<float> left(256, 0.1f), right(256, 0.1f), out(256);
+        const float* in[] = {left.data(), right.data()};
+        float* outs[] = {out.data()};
+        while (!done.load())
+            engine.inputCallbackForTests().audioDeviceIOCallbackWithContext(in, 2, outs, 1, 256, {});
+    });
+    float lowest = 1.0e9f, highest = 0.0f;
+    for (int i = 0; i < 400; ++i)
+    {
+        ChainParams p = standardParams();
+        p.noise.level = i % 2 == 0 ? 0 : 2;  // the latency changes with the noise suppression
+        engine.setParams(p);
+        for (int read = 0; read < 20; ++read)
+        {
+            const float latency = engine.getStatus().processingLatencyMs;
+            lowest = std::min(lowest, latency);
+            highest = std::max(highest, latency);
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+    }
+    done.store(true);
+    audio.join();
+    EXPECT_LT(lowest, highest);  // both settings were seen
 }
 
 }  // namespace
