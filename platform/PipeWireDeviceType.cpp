@@ -6,7 +6,6 @@
 #include <alsa/asoundlib.h>
 
 #include <cstdarg>
-#include <mutex>
 
 namespace vrn
 {
@@ -95,8 +94,9 @@ void alsaMessageToLog(const char* file, int line, const char* function, int erro
 
 AlsaMessagesToLog::AlsaMessagesToLog()
 {
-    static std::once_flag installed;
-    std::call_once(installed, [] { snd_lib_error_set_handler(alsaMessageToLog); });
+    // Again for every manager: the framework's ALSA type puts the library's own handler back
+    // when it is destroyed.
+    snd_lib_error_set_handler(alsaMessageToLog);
 }
 
 void VaranelDeviceManager::createAudioDeviceTypes(juce::OwnedArray<juce::AudioIODeviceType>& types)

@@ -14,11 +14,14 @@ namespace
 class LiveAppState : public LiveStackTest
 {
 protected:
+    // Returns once the status reports the microphone and the cable running (the status follows
+    // the watchdog's ticks, and reports all three devices at the same tick).
     std::unique_ptr<AppState> start(AudioEngine& engine)
     {
         auto state = std::make_unique<AppState>(engine, paths);
         state->applyStartupDevices();
-        pump(1.2);  // the status follows the watchdog's ticks
+        EXPECT_TRUE(statusShows(engine, [](const EngineStatus& s) { return s.inputRunning && s.cableRunning; }))
+            << "the status did not report the microphone and the cable running";
         return state;
     }
 
@@ -49,8 +52,7 @@ TEST_F(LiveAppState, ConnectsTheCableAndFindsTheHeadphonesForMonitoring)
     auto state = start(engine);
     state->setCableDevice("");
     state->setCableRouting(false);
-    pump(1.2);
-    ASSERT_FALSE(engine.getStatus().cableRunning);
+    ASSERT_TRUE(statusShows(engine, [](const EngineStatus& s) { return !s.cableRunning; }));
 
     EXPECT_EQ(state->autoConnectCable(), "");
     EXPECT_TRUE(state->isCableRouting());
@@ -58,8 +60,7 @@ TEST_F(LiveAppState, ConnectsTheCableAndFindsTheHeadphonesForMonitoring)
 
     EXPECT_TRUE(state->ensureMonitorDevice());
     EXPECT_EQ(state->getMonitorDeviceName(), juce::String::fromUTF8("Test Kopfhörer"));
-    pump(1.2);
-    EXPECT_TRUE(engine.getStatus().monitorRunning);
+    EXPECT_TRUE(statusShows(engine, [](const EngineStatus& s) { return s.monitorRunning; }));
     EXPECT_TRUE(state->ensureMonitorDevice());  // already running
 }
 
@@ -78,8 +79,7 @@ TEST_F(LiveAppState, TheMonitorOutputStaysSilentWhileItsDeviceIsTheCable)
     ASSERT_EQ(engine.setMonitorDevice(phones), "");
     engine.setCableRouting(false);  // the cable side plays silence; only monitoring could be heard
     engine.setMonitoring(true);
-    pump(1.2);
-    ASSERT_TRUE(engine.getStatus().monitorRunning);
+    ASSERT_TRUE(statusShows(engine, [](const EngineStatus& s) { return s.inputRunning && s.cableRunning && s.monitorRunning; }));
 
     const auto tone = test::sine(300.0, 48000.0, 1.5, 0.3);
     const auto heard = recordSinkWhilePlaying("test-headphones", tone);
@@ -89,7 +89,7 @@ TEST_F(LiveAppState, TheMonitorOutputStaysSilentWhileItsDeviceIsTheCable)
 
     // With the cable on another device, the monitor is heard again.
     ASSERT_EQ(engine.setCableDevice("CABLE Input"), "");
-    pump(1.2);
+    ASSERT_TRUE(statusShows(engine, [](const EngineStatus& s) { return s.cableRunning && s.cableDeviceName == "CABLE Input"; }));
     EXPECT_GT(test::rms(recordSinkWhilePlaying("test-headphones", tone)), 0.05);
 }
 

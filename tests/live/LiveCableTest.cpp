@@ -35,19 +35,19 @@ protected:
     {
         const auto heard = stack->folder().getChildFile("through-cable.wav");
         const auto tone = writeStereoWav(stack->folder().getChildFile("cable-tone.wav"), test::sine(440.0, 48000.0, 1.0, 0.3));
-        float peak = 0.0f;
         {
             auto recorder = stack->record(cable::outputNodeName, heard);
-            pump(0.5);
+            if (!recorder.running())
+                return 0.0f;
             test::Process player({"pw-play", "--target", cable::inputNodeName, tone.getFullPathName().toStdString()});
-            for (int i = 0; i < 500 && !player.finishedWithin(0); ++i)
-                pump(0.02);
-            pump(0.3);
+            test::waitUntil([&] { return player.hasExited(); }, 60000);
+            test::LiveStack::waitForRecorded(heard, 0.3);
             recorder.stop(SIGINT);
         }
         MonoAudio recorded;
         if (readMonoWav(heard, recorded).isNotEmpty())
             return 0.0f;
+        float peak = 0.0f;
         for (float v : recorded.samples)
             peak = std::max(peak, std::fabs(v));
         return peak;
@@ -81,9 +81,9 @@ TEST_F(LiveCable, CreateCableMakesACableThatCarriesSoundAndComesBackAfterARestar
     EXPECT_EQ(nodes.indexOf(first + 1, "node.description = \"CABLE Input\""), -1) << "two cables";
 
     // The server builds it from the drop-in at its next start.
-    ASSERT_EQ(stack->restartServer(200), "");
-    for (int i = 0; i < 50 && !stack->nodeExists(cable::outputNodeName); ++i)
-        pump(0.1);
+    stack->stopServer();
+    ASSERT_EQ(stack->startServer(), "");
+    test::waitUntil([] { return stack->nodeExists(cable::outputNodeName); });
     EXPECT_TRUE(stack->nodeExists(cable::inputNodeName));
     EXPECT_TRUE(stack->nodeExists(cable::outputNodeName));
     EXPECT_GT(toneThroughTheCable(), 0.2f);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <cstdio>
 #include <mutex>
+#include <sys/resource.h>
 #include <thread>
 
 namespace vrn
@@ -33,15 +34,19 @@ protected:
         LiveStackTest::TearDown();
     }
 
-    // An engine on the microphone stand-in and the cable, with the given parameters.
+    // An engine on the microphone stand-in and the cable, with the given parameters, and a
+    // count of its watchdog's ticks; returns once the status reports both devices running (the
+    // status follows the watchdog's ticks).
     std::unique_ptr<AudioEngine> openEngine(const ChainParams& params)
     {
         auto engine = std::make_unique<AudioEngine>();
+        ticks = std::make_unique<WatchdogTicks>();
         EXPECT_EQ(engine->getDeviceType(), "PipeWire");
         engine->setParams(params);
         EXPECT_EQ(engine->setInputDevice("Test Mikrofon"), "");
         EXPECT_EQ(engine->setCableDevice("CABLE Input"), "");
-        pump(1.2);  // the status follows the watchdog's ticks
+        EXPECT_TRUE(statusShows(*engine, [](const EngineStatus& s) { return s.inputRunning && s.cableRunning; }))
+            << "the status did not report the microphone and the cable running";
         return engine;
     }
 
@@ -49,10 +54,11 @@ protected:
     std::vector<float> playAndRecordCable(const std::vector<float>& mono)
     {
         const auto out = stack->folder().getChildFile("cable.wav");
-        return recordWhilePlaying(stack->record("cable-output", out), out, mono, 0.4, 0.5);
+        return recordWhilePlaying(stack->record("cable-output", out), out, mono, 0.5);
     }
 
     CollectingLogger logger;
+    std::unique_ptr<WatchdogTicks> ticks;  // of the engine made by openEngine
 };
 
 ChainParams plainChain()
@@ -151,10 +157,10 @@ TEST_F(LiveEngine, ReportedLatencyIsTheMeasuredMicrophoneToCableDelay)
 
     const auto out = stack->folder().getChildFile("probe.wav");
     auto recorder = stack->recordSink("test-probe", out);
-    pump(0.4);
-    playIntoMicrophone(speech, "speech.wav");
+    ASSERT_TRUE(recorder.running()) << "the recorder of the probe did not start";
+    ASSERT_TRUE(playIntoMicrophone(speech, "speech.wav"));
     const auto status = engine->getStatus();  // the bridge's fill has settled while it played
-    pump(0.3);
+    EXPECT_TRUE(test::LiveStack::waitForRecorded(out, 0.3));
     recorder.stop(SIGINT);
     stack->removeProbe();
 
@@ -181,30 +187,42 @@ TEST_F(LiveEngine, LosingTheMicrophoneSilencesTheCableAndItIsReopenedWhenItRetur
     ASSERT_TRUE(engine->getStatus().inputRunning);
 
     ASSERT_TRUE(stack->removeMicrophone());
-    for (int i = 0; i < 26 && !engine->getStatus().inputLost; ++i)
-        pump(0.05);  // within one watchdog tick (1 s) of the stream stopping
-    EXPECT_TRUE(engine->getStatus().inputLost);
+    ASSERT_TRUE(test::waitUntil([&] { return !engine->isInputRunning(); })) << "the input stream did not stop with its node";
+    // The status reports it within one watchdog tick of the stream stopping.
+    const int lostAfter = ticks->until([&] { return engine->getStatus().inputLost; });
+    ASSERT_NE(lostAfter, -1) << "the lost microphone was never reported";
+    EXPECT_LE(lostAfter, 1) << "watchdog ticks until the lost microphone was reported";
     EXPECT_FALSE(engine->getStatus().inputRunning);
 
+    // A second of the cable, on the server's clock, is silence.
     const auto out = stack->folder().getChildFile("lost.wav");
     {
         auto recorder = stack->record("cable-output", out);
-        pump(1.0);
+        ASSERT_TRUE(recorder.running()) << "the recorder of the cable did not start";
+        EXPECT_TRUE(test::LiveStack::waitForRecorded(out, 1.0));
         recorder.stop(SIGINT);
     }
     MonoAudio recorded;
     ASSERT_EQ(readMonoWav(out, recorded), "");
+    ASSERT_GE(recorded.samples.size(), 48000u);
     for (float v : recorded.samples)
         ASSERT_EQ(v, 0.0f);
 
+    // Its name is listed again: the input is retried on every second tick, and the status
+    // follows at the next tick.
     ASSERT_TRUE(stack->createMicrophone());
     const auto reopened = juce::String::fromUTF8("Mikrofon wieder verfügbar – verbinde neu: Test Mikrofon");
-    for (int i = 0; i < 46 && !logger.contains(reopened); ++i)
-        pump(0.05);  // reopened within two ticks
-    EXPECT_TRUE(logger.contains(reopened));
-    pump(1.1);  // the status follows at the next tick
-    EXPECT_TRUE(engine->getStatus().inputRunning);
-    EXPECT_FALSE(engine->getStatus().inputLost);
+    const int reopenedAfter = ticks->until([&] { return logger.contains(reopened); });
+    ASSERT_NE(reopenedAfter, -1) << "the microphone was not reopened";
+    EXPECT_LE(reopenedAfter, 2) << "watchdog ticks until the microphone was reopened";
+    const int reportedAfter = ticks->until([&] {
+        const auto status = engine->getStatus();
+        return status.inputRunning && !status.inputLost;
+    });
+    ASSERT_NE(reportedAfter, -1) << "the reopened microphone was not reported running";
+    EXPECT_LE(reportedAfter, 1) << "watchdog ticks until the reopened microphone was reported running";
+    std::printf("microphone lost: reported after %d watchdog ticks; back: reopened after %d, reported after %d more\n",
+                lostAfter, reopenedAfter, reportedAfter);
 }
 
 TEST_F(LiveEngine, ProcessedAudioNeverMovesToAnotherSinkWhenTheCableGoes)
@@ -214,22 +232,23 @@ TEST_F(LiveEngine, ProcessedAudioNeverMovesToAnotherSinkWhenTheCableGoes)
     engine->setParams(plainChain());
     ASSERT_EQ(engine->setInputDevice("Test Mikrofon"), "");
     ASSERT_EQ(engine->setCableDevice("Test Kabel"), "");
-    pump(1.2);
-    ASSERT_TRUE(engine->getStatus().cableRunning);
+    ASSERT_TRUE(statusShows(*engine, [](const EngineStatus& s) { return s.inputRunning && s.cableRunning; }));
 
-    stack->removeNode("test-cable");
-    pump(1.2);
-    EXPECT_FALSE(engine->getStatus().cableRunning);
+    ASSERT_TRUE(stack->removeNode("test-cable"));
+    EXPECT_TRUE(statusShows(*engine, [](const EngineStatus& s) { return !s.cableRunning; }))
+        << "the cable was still reported running after its node went";
 
     // With the cable gone, a tone on the microphone must not be heard on any other sink.
     const juce::File heardOnPhones = stack->folder().getChildFile("phones.wav");
     const juce::File heardOnCable = stack->folder().getChildFile("cable-sink.wav");
+    const auto tone = test::sine(300.0, 48000.0, 1.5, 0.3);
     {
         auto phones = stack->recordSink("test-headphones", heardOnPhones);
         auto cable = stack->recordSink("cable-input", heardOnCable);
-        pump(0.3);
-        playIntoMicrophone(test::sine(300.0, 48000.0, 1.5, 0.3), "tone.wav");
-        pump(0.3);
+        ASSERT_TRUE(phones.running() && cable.running()) << "the recorders did not start";
+        EXPECT_TRUE(playIntoMicrophone(tone, "tone.wav"));
+        EXPECT_TRUE(test::LiveStack::waitForRecorded(heardOnPhones, 0.3));
+        EXPECT_TRUE(test::LiveStack::waitForRecorded(heardOnCable, 0.3));
         phones.stop(SIGINT);
         cable.stop(SIGINT);
     }
@@ -237,6 +256,7 @@ TEST_F(LiveEngine, ProcessedAudioNeverMovesToAnotherSinkWhenTheCableGoes)
     {
         MonoAudio heard;
         ASSERT_EQ(readMonoWav(file, heard), "") << file.getFileName();
+        ASSERT_GE(heard.samples.size(), tone.size()) << file.getFileName();  // it was recording all along
         for (float v : heard.samples)
             ASSERT_EQ(v, 0.0f) << file.getFileName();
     }
@@ -248,16 +268,22 @@ TEST_F(LiveEngine, StalledInputIsReopenedAfterThreeSeconds)
     auto engine = openEngine(plainChain());
     ASSERT_TRUE(engine->getStatus().inputRunning);
 
-    // The server stops calling our capture stream back while it stays connected.
+    // The server stops calling our capture stream back while it stays connected. The first tick
+    // after that still finds the callbacks made before it; the watchdog reopens the input at the
+    // third tick after that one without callbacks: the fourth tick after the pause (the fifth
+    // when the pause takes hold only after a tick). The pause is sent half a tick after a tick,
+    // away from both timers, so that the count is the engine's own (see WatchdogTicks).
+    const int tick = ticks->count();
+    ASSERT_NE(ticks->until([&] { return ticks->count() > tick; }), -1);
+    pump(0.5);
     stack->sendNodeCommand("varanel-capture", "Pause");
     const auto reopening = juce::String::fromUTF8("Eingang reagiert nicht – Gerät wird neu geöffnet.");
-    pump(2.2);
-    EXPECT_FALSE(logger.contains(reopening));  // not before three ticks without callbacks
-    for (int i = 0; i < 50 && !logger.contains(reopening); ++i)
-        pump(0.05);
-    EXPECT_TRUE(logger.contains(reopening));
-    pump(1.2);
-    EXPECT_TRUE(engine->getStatus().inputRunning);
+    const int reopenedAfter = ticks->until([&] { return logger.contains(reopening); });
+    ASSERT_NE(reopenedAfter, -1) << "the stalled input was not reopened";
+    EXPECT_GE(reopenedAfter, 4) << "reopened before three watchdog ticks without callbacks";
+    EXPECT_LE(reopenedAfter, 5) << "watchdog ticks until the stalled input was reopened";
+    std::printf("stalled input: reopened after %d watchdog ticks\n", reopenedAfter);
+    EXPECT_TRUE(statusShows(*engine, [](const EngineStatus& s) { return s.inputRunning; }));
 
     // And it delivers again: a tone reaches the cable.
     const auto recorded = playAndRecordCable(test::sine(300.0, 48000.0, 1.0, 0.3));
@@ -267,13 +293,22 @@ TEST_F(LiveEngine, StalledInputIsReopenedAfterThreeSeconds)
     EXPECT_GT(peak, 0.1f);
 }
 
-// The number of silent 10 ms windows in the given time from where the signal first becomes
-// loud (0: continuous); -1 when the recording is shorter than that.
-int gapsWithin(const std::vector<float>& x, double rate, double seconds)
+// Where the signal first becomes loud; the size when it never does.
+size_t onsetOf(const std::vector<float>& x)
 {
     size_t start = 0;
     while (start < x.size() && std::fabs(x[start]) < 0.05f)
         ++start;
+    return start;
+}
+
+// The number of silent 10 ms windows in the given time from where the signal first becomes
+// loud (0: continuous); -1 when the recording is shorter than that or holds no signal.
+int gapsWithin(const std::vector<float>& x, double rate, double seconds)
+{
+    size_t start = onsetOf(x);
+    if (rate <= 0.0 || start == x.size())
+        return -1;
     start += static_cast<size_t>(0.2 * rate);  // past the onset
     const auto window = static_cast<size_t>(0.01 * rate);
     const auto end = start + static_cast<size_t>(seconds * rate);
@@ -291,6 +326,61 @@ int gapsWithin(const std::vector<float>& x, double rate, double seconds)
     return gaps;
 }
 
+// A recorded tone measured in 50 ms windows over the given time from 0.2 s past its onset: the
+// medians of its frequency (from its rising zero crossings) and of its amplitude at the
+// expected frequency. Medians, because a rare glitch of the test server's graph on a loaded
+// machine shifts the phase of everything after it, which a single long window would take for
+// a wrong pitch; a wrong rate conversion shifts every window. Zero when no such tone is there.
+struct ToneMeasure
+{
+    double frequency = 0.0, amplitude = 0.0;
+};
+
+ToneMeasure measureTone(const std::vector<float>& x, double rate, double expectedHz, double seconds)
+{
+    const size_t onset = onsetOf(x);
+    if (rate <= 0.0 || onset == x.size())
+        return {};
+    const auto window = static_cast<size_t>(0.05 * rate);
+    const size_t from = onset + static_cast<size_t>(0.2 * rate);
+    const size_t to = std::min(x.size(), from + static_cast<size_t>(seconds * rate));
+    std::vector<double> frequencies, amplitudes;
+    for (size_t start = from; start + window <= to; start += window)
+    {
+        double first = -1.0, last = -1.0;
+        int crossings = 0;
+        for (size_t i = start; i + 1 < start + window; ++i)
+            if (x[i] < 0.0f && x[i + 1] >= 0.0f)
+            {
+                const double at = static_cast<double>(i) + x[i] / (x[i] - x[i + 1]);
+                first = first < 0.0 ? at : first;
+                last = at;
+                ++crossings;
+            }
+        if (crossings >= 2)
+            frequencies.push_back((crossings - 1) * rate / (last - first));
+        const std::vector<float> part(x.begin() + static_cast<long>(start), x.begin() + static_cast<long>(start + window));
+        amplitudes.push_back(test::amplitudeAt(part, expectedHz, rate, 0));
+    }
+    auto median = [](std::vector<double> v) {
+        if (v.empty())
+            return 0.0;
+        std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    return {median(frequencies), median(amplitudes)};
+}
+
+// The 300 Hz test tone came through at its pitch: the bridges steer their rate by at most 1 %,
+// a wrong conversion between the rates in use (44.1, 48 and 96 kHz) misses by 8 % or more.
+void expectTheTone(const MonoAudio& recorded, const char* where)
+{
+    const auto tone = measureTone(recorded.samples, recorded.sampleRate, 300.0, 2.3);
+    std::printf("%s: tone %.2f Hz, amplitude %.3f\n", where, tone.frequency, tone.amplitude);
+    EXPECT_NEAR(tone.frequency, 300.0, 4.5) << where;
+    EXPECT_GT(tone.amplitude, 0.1) << where;
+}
+
 // Plays a 3 s tone into the microphone while recording the cable and a headphones sink.
 struct BothOutputs
 {
@@ -299,16 +389,22 @@ struct BothOutputs
 };
 
 BothOutputs recordBothOutputs(test::LiveStack& stack, const juce::String& headphonesNode,
-                              const std::function<void(const std::vector<float>&, const char*)>& play)
+                              const std::function<bool(const std::vector<float>&, const char*)>& play)
 {
     const auto cableFile = stack.folder().getChildFile("both-cable.wav");
     const auto phonesFile = stack.folder().getChildFile("both-phones.wav");
     {
         auto cable = stack.record("cable-output", cableFile);
         auto phones = stack.recordSink(headphonesNode, phonesFile);
-        pump(0.4);
-        play(test::sine(300.0, 48000.0, 3.0, 0.3), "both-tone.wav");
-        pump(0.3);
+        EXPECT_TRUE(cable.running()) << "the recorder of the cable did not start";
+        EXPECT_TRUE(phones.running()) << "the recorder of the headphones did not start";
+        if (cable.running() && phones.running())
+        {
+            EXPECT_TRUE(play(test::sine(300.0, 48000.0, 3.0, 0.3), "both-tone.wav")) << "the player was not linked";
+            // The recorders are linked and running: from here on the server's graph must feed them.
+            EXPECT_TRUE(test::LiveStack::waitForRecorded(cableFile, 0.3)) << "the recorder of the cable received no audio";
+            EXPECT_TRUE(test::LiveStack::waitForRecorded(phonesFile, 0.3)) << "the recorder of the headphones received no audio";
+        }
         cable.stop(SIGINT);
         phones.stop(SIGINT);
     }
@@ -338,14 +434,14 @@ TEST_F(LiveEngine, CableAndHeadphonesStayContinuousAtEveryRate)
         ASSERT_EQ(engine->setInputDevice("Test Mikrofon"), "");
         ASSERT_EQ(engine->setCableDevice("CABLE Input"), "");
         ASSERT_EQ(engine->setMonitorDevice(headphones), "");
-        pump(1.2);
+        ASSERT_TRUE(statusShows(*engine, [](const EngineStatus& s) { return s.inputRunning && s.cableRunning && s.monitorRunning; }));
         const auto status = engine->getStatus();
         EXPECT_EQ(status.inputSampleRate, rate);
         EXPECT_EQ(status.cableSampleRate, rate);
         EXPECT_EQ(status.monitorSampleRate, rate);
 
         const auto both = recordBothOutputs(*stack, "test-headphones", [this](const auto& tone, const char* name) {
-            playIntoMicrophone(tone, name);
+            return playIntoMicrophone(tone, name);
         });
         std::printf("%.0f Hz: dropouts %d, latency %.1f ms, monitor latency %.1f ms\n", rate,
                     engine->getStatus().dropouts, engine->getStatus().latencyMs, engine->getStatus().monitorLatencyMs);
@@ -372,16 +468,17 @@ TEST_F(LiveEngine, DevicesAtDifferentRatesKeepBothOutputsContinuous)
         ASSERT_EQ(engine->setInputDevice("Test Mikrofon"), "");
         ASSERT_EQ(engine->setCableDevice("CABLE Input"), "");
         ASSERT_EQ(engine->setMonitorDevice("Test Phones"), "");
-        pump(1.2);
+        ASSERT_TRUE(statusShows(*engine, [](const EngineStatus& s) { return s.inputRunning && s.cableRunning && s.monitorRunning; }));
         const auto status = engine->getStatus();
         EXPECT_EQ(status.inputSampleRate, c.microphone);
         EXPECT_EQ(status.monitorSampleRate, c.headphones);
 
         const auto both = recordBothOutputs(*stack, "test-phones-rate", [this](const auto& tone, const char* name) {
-            playIntoMicrophone(tone, name);
+            return playIntoMicrophone(tone, name);
         });
         // The tone keeps its pitch through both bridges' rate conversion.
-        EXPECT_GT(test::amplitudeAt(both.cable.samples, 300.0, both.cable.sampleRate, both.cable.samples.size() / 3), 0.1);
+        expectTheTone(both.cable, "cable");
+        expectTheTone(both.headphones, "headphones");
         std::printf("microphone %d Hz, headphones %d Hz: dropouts %d, silent 10 ms windows: cable %d, headphones %d\n",
                     c.microphone, c.headphones, engine->getStatus().dropouts, both.cableGaps, both.headphonesGaps);
         engine.reset();
@@ -395,51 +492,74 @@ TEST_F(LiveEngine, ARestartOfTheSoundServerIsSurvived)
     engine->setMonitoring(true);
     const auto headphones = juce::String::fromUTF8("Test Kopfhörer");
     ASSERT_EQ(engine->setMonitorDevice(headphones), "");
-    pump(1.2);
+    ASSERT_TRUE(statusShows(*engine, [](const EngineStatus& s) { return s.inputRunning && s.cableRunning && s.monitorRunning; }));
     auto status = engine->getStatus();
-    ASSERT_TRUE(status.inputRunning && status.cableRunning && status.monitorRunning);
 
-    // The desktop restarts the server (down for over a watchdog tick) while this thread keeps
-    // asking for the status, as the window does every 41 ms.
-    std::atomic<bool> restarted{false};
+    // The desktop stops the server and starts it again once the engine's status shows the
+    // devices gone (or after five watchdog ticks without), while this thread keeps asking for
+    // the status, as the window does every 41 ms.
+    std::atomic<bool> stopped{false}, startAgain{false}, restarted{false};
     juce::String restartError;
     std::thread restarter([&] {
-        restartError = stack->restartServer(1500);
+        stack->stopServer();
+        stopped.store(true);
+        while (!startAgain.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        restartError = stack->startServer();
         if (restartError.isEmpty() && !stack->createMicrophone())
             restartError = "no microphone stand-in after the restart";
         restarted.store(true);
     });
+    // Each status call is timed, and the thread's context switches counted around it: a call
+    // that slept waited for something; one that was preempted (the machine is busy) says
+    // nothing about its own duration.
     double slowestStatusMs = 0.0;
+    int sleepingCalls = 0;
     bool seenDown = false;
+    int stoppedAt = -1, serverBackAt = -1, allBackAt = -1;
     const double began = juce::Time::getMillisecondCounterHiRes();
-    double serverBackAt = 0.0, allBackAt = 0.0;
-    while (allBackAt == 0.0 && juce::Time::getMillisecondCounterHiRes() - began < 20000.0)
+    while (allBackAt < 0 && juce::Time::getMillisecondCounterHiRes() - began < 120000.0)
     {
-        const double before = juce::Time::getMillisecondCounterHiRes();
+        rusage before{}, after{};
+        getrusage(RUSAGE_THREAD, &before);
+        const double start = juce::Time::getMillisecondCounterHiRes();
         status = engine->getStatus();
-        slowestStatusMs = std::max(slowestStatusMs, juce::Time::getMillisecondCounterHiRes() - before);
-        seenDown = seenDown || !status.inputRunning;
-        if (restarted.load() && serverBackAt == 0.0)
-            serverBackAt = juce::Time::getMillisecondCounterHiRes();
-        if (serverBackAt > 0.0 && status.inputRunning && status.cableRunning && status.monitorRunning)
-            allBackAt = juce::Time::getMillisecondCounterHiRes();
+        const double took = juce::Time::getMillisecondCounterHiRes() - start;
+        getrusage(RUSAGE_THREAD, &after);
+        if (after.ru_nvcsw != before.ru_nvcsw)
+            ++sleepingCalls;
+        else if (after.ru_nivcsw == before.ru_nivcsw)
+            slowestStatusMs = std::max(slowestStatusMs, took);
+
+        if (stopped.load() && stoppedAt < 0)
+            stoppedAt = ticks->count();
+        seenDown = seenDown || (stoppedAt >= 0 && !status.inputRunning);
+        if (stoppedAt >= 0 && (seenDown || ticks->count() - stoppedAt > 5))
+            startAgain.store(true);
+        if (restarted.load() && serverBackAt < 0)
+            serverBackAt = ticks->count();
+        if (serverBackAt >= 0 && status.inputRunning && status.cableRunning && status.monitorRunning)
+            allBackAt = ticks->count();
         pump(0.041);
     }
+    startAgain.store(true);
     restarter.join();
     ASSERT_EQ(restartError, "");
-    if (allBackAt > 0.0)
-        std::printf("server restart: devices back %.1f s after the server, slowest status %.2f ms\n",
-                    (allBackAt - serverBackAt) / 1000.0, slowestStatusMs);
+    if (allBackAt >= 0)
+        std::printf("server restart: devices back %d watchdog ticks after the server, slowest status %.2f ms\n",
+                    allBackAt - serverBackAt, slowestStatusMs);
     EXPECT_TRUE(seenDown) << "the devices of the stopped server were reported as running";
-    ASSERT_GT(allBackAt, 0.0) << "input, cable and monitor were not reopened on the new server";
-    EXPECT_LT(allBackAt - serverBackAt, 5000.0);
-    EXPECT_LT(slowestStatusMs, 10.0);  // a copy of figures, never a wait on the server
+    ASSERT_GE(allBackAt, 0) << "input, cable and monitor were not reopened on the new server";
+    EXPECT_LE(allBackAt - serverBackAt, 5) << "watchdog ticks until input, cable and monitor were back";
+    // A copy of figures, never a wait on the server.
+    EXPECT_EQ(sleepingCalls, 0) << "status calls that waited";
+    EXPECT_LT(slowestStatusMs, 10.0);
 
     // The processed voice is back on the cable, and on the headphones.
     const auto both = recordBothOutputs(*stack, "test-headphones", [this](const auto& tone, const char* name) {
-        playIntoMicrophone(tone, name);
+        return playIntoMicrophone(tone, name);
     });
-    EXPECT_GT(test::amplitudeAt(both.cable.samples, 300.0, both.cable.sampleRate, both.cable.samples.size() / 3), 0.1);
+    expectTheTone(both.cable, "cable");
 }
 
 TEST_F(LiveEngine, DemoFeedClosesARunningInputOnEveryCall)
@@ -452,11 +572,11 @@ TEST_F(LiveEngine, DemoFeedClosesARunningInputOnEveryCall)
         SCOPED_TRACE("call " + std::to_string(call + 1));
         ASSERT_TRUE(stack->nodeExists("varanel-capture"));
         engine->runDemoFeed(0.1);
-        pump(0.3);
-        EXPECT_FALSE(stack->nodeExists("varanel-capture"));
+        EXPECT_TRUE(test::waitUntil([&] { return !stack->nodeExists("varanel-capture"); }))
+            << "the real input stayed open beside the demo";
         EXPECT_TRUE(engine->getStatus().inputRunning);  // the demo's own input
         ASSERT_EQ(engine->setInputDevice("Test Mikrofon"), "");
-        pump(0.3);
+        ASSERT_TRUE(test::waitUntil([&] { return stack->nodeExists("varanel-capture"); }));
     }
 }
 
@@ -474,23 +594,27 @@ TEST_F(LiveEngine, LearntNoiseProfileIsInstalledAgainAfterADeviceRestart)
     engine->setNoiseProfile(quietRoom.data(), static_cast<int>(quietRoom.size()));
     ASSERT_EQ(engine->setInputDevice("Test Mikrofon"), "");
     ASSERT_EQ(engine->setCableDevice("CABLE Input"), "");
-    pump(0.5);
+    ASSERT_TRUE(statusShows(*engine, [](const EngineStatus& s) { return s.inputRunning && s.cableRunning; }));
 
     const auto out = stack->folder().getChildFile("restart.wav");
     auto recorder = stack->record("cable-output", out);
-    pump(0.3);
-    const auto tone = writeStereoWav(stack->folder().getChildFile("long-tone.wav"), test::sine(700.0, 48000.0, 4.0, 0.3));
+    ASSERT_TRUE(recorder.running()) << "the recorder of the cable did not start";
+    // Longer than the test needs however slowly the restart goes; stopped once it is recorded.
+    const auto tone = writeStereoWav(stack->folder().getChildFile("long-tone.wav"), test::sine(700.0, 48000.0, 10.0, 0.3));
     auto player = stack->playIntoMicrophone(tone);
-    pump(1.5);
+    ASSERT_TRUE(player.running()) << "the player was not linked";
+    ASSERT_TRUE(test::LiveStack::waitForRecorded(out, 1.5));  // the tone before the restart
     // The restart is marked in the recording by the cable falling silent for over a quarter of
     // a second before it, far longer than any dropout.
     engine->setCableRouting(false);
-    pump(0.35);
+    ASSERT_TRUE(test::LiveStack::waitForRecorded(out, 0.35));
     ASSERT_EQ(engine->setInputDevice("Test Mikrofon"), "");  // a restart prepares the chain again
+    engine->meters().takeInputPeak();
     engine->setCableRouting(true);
-    for (int i = 0; i < 300 && !player.finishedWithin(0); ++i)
-        pump(0.02);
-    pump(0.3);
+    // Once the restarted input hears the tone, the recording takes the part measured after it.
+    ASSERT_TRUE(test::waitUntil([&] { return engine->meters().takeInputPeak() > 0.1f; })) << "the restarted input hears nothing";
+    ASSERT_TRUE(test::LiveStack::waitForRecorded(out, 0.6));
+    player.stop(SIGINT);
     recorder.stop(SIGINT);
 
     MonoAudio recorded;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace vrn
 {
 namespace
@@ -19,6 +21,17 @@ juce::AudioIODeviceType* pipeWireType(juce::AudioDeviceManager& manager)
     return nullptr;
 }
 
+// The node the server's "default" metadata names under the key, as pw-metadata shows it.
+juce::String serversDefault(const char* key)
+{
+    for (const auto& line : juce::StringArray::fromLines(test::runCommand({"pw-metadata", "-n", "default", "0", key})))
+        if (line.contains(juce::String("key:'") + key + "'"))
+            return juce::JSON::parse(line.fromFirstOccurrenceOf("value:'", false, false).upToFirstOccurrenceOf("'", false, false))
+                .getProperty("name", {})
+                .toString();
+    return {};
+}
+
 TEST_F(LivePipeWire, TheDefaultDevicesAreTheServersOwn)
 {
     VaranelDeviceManager manager;
@@ -30,30 +43,39 @@ TEST_F(LivePipeWire, TheDefaultDevicesAreTheServersOwn)
         const char* key;
         const char* node;
         bool input;
-        juce::String description;
     };
     const Case cases[] = {
-        {"default.audio.sink", "test-headphones", false, juce::String::fromUTF8("Test Kopfhörer")},
-        {"default.audio.sink", "cable-input", false, "CABLE Input"},
-        {"default.audio.source", "test-microphone", true, "Test Mikrofon"},
-        {"default.audio.source", "cable-output", true, "CABLE Output"},
+        {"default.audio.sink", "test-headphones", false},
+        {"default.audio.sink", "cable-input", false},
+        {"default.audio.source", "test-microphone", true},
+        {"default.audio.source", "cable-output", true},
     };
+    const std::map<juce::String, juce::String> descriptions{{"test-headphones", juce::String::fromUTF8("Test Kopfhörer")},
+                                                            {"cable-input", "CABLE Input"},
+                                                            {"test-microphone", "Test Mikrofon"},
+                                                            {"cable-output", "CABLE Output"}};
+    bool aDefaultBeyondTheFirst = false;  // the list's first device alone would prove nothing
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.node);
-        // The server's "default" metadata names its default sink and source.
+        // The server's "default" metadata names its default sink and source. The session
+        // manager may choose again meanwhile: the type must follow whatever the server says.
         test::runCommand({"pw-metadata", "-n", "default", "0", c.key, juce::String("{ \"name\": \"") + c.node + "\" }"});
-        int index = -1;
-        for (int i = 0; i < 50; ++i)
-        {
+        juce::String expected, reported;
+        const bool agreed = test::waitUntil([&] {
             type->scanForDevices();
-            index = type->getDefaultDeviceIndex(c.input);
-            if (type->getDeviceNames(c.input)[index] == c.description)
-                break;
-            pump(0.05);
-        }
-        EXPECT_EQ(type->getDeviceNames(c.input)[index], c.description);
+            const auto names = type->getDeviceNames(c.input);
+            const int index = type->getDefaultDeviceIndex(c.input);
+            const auto server = serversDefault(c.key);
+            expected = descriptions.count(server) > 0 ? descriptions.at(server) : server;
+            reported = names[index];
+            if (reported == expected && index > 0)
+                aDefaultBeyondTheFirst = true;
+            return reported == expected;
+        });
+        EXPECT_TRUE(agreed) << "server: " << expected << ", type: " << reported;
     }
+    EXPECT_TRUE(aDefaultBeyondTheFirst);
 }
 
 }  // namespace

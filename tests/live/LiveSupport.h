@@ -1,8 +1,9 @@
 #pragma once
 
-// Pieces the live test programs share: a logger that collects lines, running the message loop
-// for a while, and writing test audio for the players.
+// Pieces the live test programs share: a logger that collects lines, running the message loop,
+// counting the engine's watchdog ticks, and writing test audio for the players.
 
+#include "engine/AudioEngine.h"
 #include "tests/support/LiveStack.h"
 #include "tools/AudioFile.h"
 
@@ -12,6 +13,7 @@
 
 #include <csignal>
 
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -44,6 +46,50 @@ inline void pump(double seconds)
     const double end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
     while (juce::Time::getMillisecondCounterHiRes() < end)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+}
+
+// Counts the engine's watchdog ticks, so that a test bounds a reaction in ticks rather than in
+// seconds: on a loaded machine the ticks come late, and the count stays true. JUCE runs all
+// timers from one thread that counts them down together, so a timer with the watchdog's period,
+// started right after the engine, fires in the same pass as the engine's timer, or a little
+// apart when a pass of that thread fell between the two starts. Between a state the test sees
+// and one the engine reports at its m-th tick after that, the count is m, or m - 1 when the
+// first state fell between the two timers.
+class WatchdogTicks : private juce::Timer
+{
+public:
+    static constexpr int periodMs = 1000;  // AudioEngine's watchdog timer
+
+    WatchdogTicks() { startTimer(periodMs); }
+    ~WatchdogTicks() override { stopTimer(); }
+
+    int count() const { return ticks; }
+
+    // Runs the message loop until the condition holds; returns the ticks that passed meanwhile,
+    // or -1 when it did not hold within the limit. The condition is checked after every batch
+    // of messages, so that a state the engine sets at a tick is seen before a later tick.
+    int until(const std::function<bool()>& condition, int limit = 20)
+    {
+        const int from = ticks;
+        while (!condition())
+        {
+            if (ticks - from > limit)
+                return -1;
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(0);
+        }
+        return ticks - from;
+    }
+
+private:
+    void timerCallback() override { ++ticks; }
+    int ticks = 0;
+};
+
+// Runs the message loop until the engine's status shows the condition (a generous deadline; it
+// ends as soon as the status shows it).
+inline bool statusShows(AudioEngine& engine, const std::function<bool(const EngineStatus&)>& condition)
+{
+    return test::waitUntil([&] { return condition(engine.getStatus()); });
 }
 
 inline juce::File writeStereoWav(const juce::File& file, const std::vector<float>& mono)
@@ -82,23 +128,31 @@ protected:
     }
     void TearDown() override { stack->removeMicrophone(); }
 
-    // Plays mono audio into the microphone and runs the message loop until it has been played.
-    void playIntoMicrophone(const std::vector<float>& mono, const char* fileName)
+    // Plays mono audio into the microphone and runs the message loop until it has been played;
+    // false when the player could not be linked or did not end.
+    bool playIntoMicrophone(const std::vector<float>& mono, const char* fileName)
     {
         const auto in = writeStereoWav(stack->folder().getChildFile(fileName), mono);
         auto player = stack->playIntoMicrophone(in);
-        for (int i = 0; i < 1000 && !player.finishedWithin(0); ++i)
-            pump(0.02);
+        if (!player.running())
+            return false;
+        const auto seconds = static_cast<double>(mono.size()) / 48000.0;
+        return test::waitUntil([&] { return player.hasExited(); }, 60000 + static_cast<int>(seconds * 10000.0));
     }
 
-    // Plays mono audio into the microphone while the recorder runs; returns what it recorded.
+    // Plays mono audio into the microphone while the recorder (already running) records; returns
+    // what it recorded. The recorder is stopped once it has recorded tailSeconds more after the
+    // player ended, on the server's clock: by then everything played has come through.
     std::vector<float> recordWhilePlaying(test::Process recorder, const juce::File& recording,
-                                          const std::vector<float>& mono, double leadSeconds = 0.3,
-                                          double tailSeconds = 0.3)
+                                          const std::vector<float>& mono, double tailSeconds = 0.3)
     {
-        pump(leadSeconds);
-        playIntoMicrophone(mono, "played.wav");
-        pump(tailSeconds);
+        if (!recorder.running())
+        {
+            ADD_FAILURE() << "the recorder of " << recording.getFileName() << " did not start";
+            return {};
+        }
+        EXPECT_TRUE(playIntoMicrophone(mono, "played.wav")) << "the player was not linked into the microphone";
+        EXPECT_TRUE(test::LiveStack::waitForRecorded(recording, tailSeconds)) << "the recorder received no audio";
         recorder.stop(SIGINT);
         MonoAudio recorded;
         EXPECT_EQ(readMonoWav(recording, recorded), "");

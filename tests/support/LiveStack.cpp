@@ -1,5 +1,8 @@
 #include "tests/support/LiveStack.h"
 
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <spawn.h>
@@ -60,6 +63,15 @@ bool Process::finishedWithin(int milliseconds)
     return false;
 }
 
+bool Process::hasExited() const
+{
+    if (pid <= 0)
+        return true;
+    siginfo_t info{};
+    // WNOWAIT: looks without reaping it, so that stop and finishedWithin still can.
+    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
 void Process::stop(int signal, int graceMs)
 {
     if (pid <= 0)
@@ -79,17 +91,136 @@ juce::String rateProperty(int rate)
 {
     return rate > 0 ? " audio.rate=" + juce::String(rate) : juce::String();
 }
+
+// Polls the server's graph until the condition holds on it.
+bool waitForGraph(const std::function<bool(const ServerGraph&)>& condition, int timeoutMs = 30000)
+{
+    return waitUntil([&] { return condition(ServerGraph::read()); }, timeoutMs);
+}
 }  // namespace
 
 juce::String runCommand(const juce::StringArray& arguments, int timeoutMs)
 {
+    juce::StringArray command{"timeout", "--kill-after=5", juce::String(timeoutMs / 1000.0, 1)};
+    command.addArray(arguments);
     juce::ChildProcess child;
-    if (!child.start(arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    if (!child.start(command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
         return "could not start " + arguments[0];
     const auto output = child.readAllProcessOutput();
-    child.waitForProcessToFinish(timeoutMs);
+    child.waitForProcessToFinish(10000);
     return output;
 }
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    const double end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    for (;;)
+    {
+        if (condition())
+            return true;
+        if (juce::Time::getMillisecondCounterHiRes() > end)
+            return false;
+        auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+        if (messages != nullptr && messages->isThisTheMessageThread())
+            messages->runDispatchLoopUntil(20);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ServerGraph ServerGraph::read()
+{
+    ServerGraph graph;
+    const auto dump = juce::JSON::parse(runCommand({"pw-dump"}));
+    if (const auto* objects = dump.getArray())
+        for (const auto& object : *objects)
+        {
+            const int id = object.getProperty("id", -1);
+            const auto type = object.getProperty("type", {}).toString();
+            const auto info = object.getProperty("info", {});
+            const auto props = info.getProperty("props", {});
+            if (type == "PipeWire:Interface:Node")
+                graph.nodes.push_back({id, props.getProperty("node.name", {}).toString(), info.getProperty("state", {}).toString()});
+            else if (type == "PipeWire:Interface:Port")
+                graph.ports.push_back({id, static_cast<int>(props.getProperty("node.id", -1)),
+                                       props.getProperty("port.name", {}).toString(), info.getProperty("direction", {}).toString()});
+            else if (type == "PipeWire:Interface:Link")
+                graph.links.push_back({static_cast<int>(info.getProperty("output-port-id", -1)),
+                                       static_cast<int>(info.getProperty("input-port-id", -1)),
+                                       info.getProperty("state", {}).toString()});
+        }
+    return graph;
+}
+
+const ServerGraph::Node* ServerGraph::node(const juce::String& nodeName) const
+{
+    for (const auto& n : nodes)
+        if (n.name == nodeName)
+            return &n;
+    return nullptr;
+}
+
+const ServerGraph::Port* ServerGraph::port(const juce::String& nodeAndPort) const
+{
+    const auto* n = node(nodeAndPort.upToLastOccurrenceOf(":", false, false));
+    const auto name = nodeAndPort.fromLastOccurrenceOf(":", false, false);
+    if (n != nullptr)
+        for (const auto& p : ports)
+            if (p.node == n->id && p.name == name)
+                return &p;
+    return nullptr;
+}
+
+juce::String ServerGraph::nodeId(const juce::String& nodeName) const
+{
+    const auto* n = node(nodeName);
+    return n != nullptr ? juce::String(n->id) : juce::String();
+}
+
+juce::String ServerGraph::nodeState(const juce::String& nodeName) const
+{
+    const auto* n = node(nodeName);
+    return n != nullptr ? n->state : juce::String();
+}
+
+bool ServerGraph::hasPorts(const juce::String& nodeName, const juce::String& direction) const
+{
+    const auto* n = node(nodeName);
+    return n != nullptr && std::any_of(ports.begin(), ports.end(), [&](const Port& p) { return p.node == n->id && p.direction == direction; });
+}
+
+bool ServerGraph::portLinked(int portId) const
+{
+    return std::any_of(links.begin(), links.end(), [&](const Link& l) { return (l.from == portId || l.to == portId) && l.state == "active"; });
+}
+
+bool ServerGraph::portsLinked(const juce::String& nodeName, const juce::String& direction) const
+{
+    const auto* n = node(nodeName);
+    if (n == nullptr)
+        return false;
+    int count = 0;
+    for (const auto& p : ports)
+        if (p.node == n->id && p.direction == direction && !p.name.startsWith("monitor_"))
+        {
+            if (!portLinked(p.id))
+                return false;
+            ++count;
+        }
+    return count > 0;
+}
+
+bool ServerGraph::linked(const juce::String& from, const juce::String& to) const
+{
+    const auto* out = port(from);
+    const auto* in = port(to);
+    return out != nullptr && in != nullptr
+           && std::any_of(links.begin(), links.end(), [&](const Link& l) { return l.from == out->id && l.to == in->id && l.state == "active"; });
+}
+
+// ---------------------------------------------------------------------------------------------
 
 juce::String LiveStack::start(bool withCable)
 {
@@ -119,7 +250,15 @@ juce::String LiveStack::start(bool withCable)
     unsetenv("PIPEWIRE_REMOTE");
 
     dbus = Process({"dbus-daemon", "--session", "--nofork", "--address=" + bus.toStdString()});
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // WirePlumber gives up without a session bus: wait until the bus answers.
+    const bool busAnswers = waitUntil([this] {
+        return dbus.hasExited()
+               || runCommand({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                              "/org/freedesktop/DBus", "org.freedesktop.DBus.GetId"})
+                      .contains("method return");
+    });
+    if (!busAnswers || dbus.hasExited())
+        return "the session bus did not come up";
     return startServer();
 }
 
@@ -127,29 +266,30 @@ juce::String LiveStack::startServer()
 {
     const auto run = directory.getChildFile("run");
     pipewire = Process({"pipewire"});
-    for (int i = 0; i < 100 && !run.getChildFile("pipewire-0").exists(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!waitUntil([&] { return pipewire.hasExited() || run.getChildFile("pipewire-0").exists(); }) || pipewire.hasExited())
+        return "the sound server did not come up";
     wireplumber = Process({"wireplumber"});
-    for (int i = 0; i < 100; ++i)
-    {
-        if ((!cable || nodeExists("cable-input")) && nodeExists("test-headphones"))
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let the session manager settle
-            return {};
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return "the PipeWire stack did not come up (pipewire " + juce::String(pipewire.running() ? "running" : "not running") + ")";
+    // The server's own devices, and the session manager's choice of default devices, which
+    // says that its policy (linking streams to their targets) runs.
+    const bool ready = waitUntil([this] {
+        if (wireplumber.hasExited())
+            return true;
+        const auto graph = ServerGraph::read();
+        return (!cable || (graph.hasNode("cable-input") && graph.hasNode("cable-output"))) && graph.hasNode("test-headphones")
+               && runCommand({"pw-metadata", "-n", "default"}).contains("default.audio.sink");
+    });
+    if (!ready || wireplumber.hasExited())
+        return "the PipeWire stack did not come up (pipewire " + juce::String(pipewire.hasExited() ? "exited" : "running")
+               + ", wireplumber " + juce::String(wireplumber.hasExited() ? "exited" : "running") + ")";
+    return {};
 }
 
-juce::String LiveStack::restartServer(int pauseMs)
+void LiveStack::stopServer()
 {
     wireplumber.stop(SIGTERM);
     pipewire.stop(SIGTERM);
     directory.getChildFile("run/pipewire-0").deleteFile();
     directory.getChildFile("run/pipewire-0.lock").deleteFile();
-    std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
-    return startServer();
 }
 
 void LiveStack::stop()
@@ -163,39 +303,21 @@ void LiveStack::stop()
 
 bool LiveStack::nodeExists(const juce::String& nodeName)
 {
-    return runCommand({"pw-cli", "ls", "Node"}).contains("node.name = \"" + nodeName + "\"");
-}
-
-juce::String LiveStack::nodeId(const juce::String& nodeName)
-{
-    // "id N, type PipeWire:Interface:Node/3" lines precede each node's properties.
-    juce::String id;
-    for (const auto& line : juce::StringArray::fromLines(runCommand({"pw-cli", "ls", "Node"})))
-    {
-        const auto trimmed = line.trim();
-        if (trimmed.startsWith("id "))
-            id = trimmed.fromFirstOccurrenceOf("id ", false, false).upToFirstOccurrenceOf(",", false, false);
-        if (trimmed == "node.name = \"" + nodeName + "\"")
-            return id;
-    }
-    return {};
+    return ServerGraph::read().hasNode(nodeName);
 }
 
 bool LiveStack::createNode(const juce::String& properties, const juce::String& nodeName)
 {
     runCommand({"pw-cli", "create-node", "adapter", properties});
-    for (int i = 0; i < 50; ++i)
-    {
-        if (nodeExists(nodeName))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+    // Usable once it has its ports on both sides (playback and monitor, or input and capture).
+    return waitForGraph([&](const ServerGraph& graph) {
+        return graph.hasPorts(nodeName, "input") && graph.hasPorts(nodeName, "output");
+    });
 }
 
 void LiveStack::sendNodeCommand(const juce::String& nodeName, const juce::String& command)
 {
-    if (const auto id = nodeId(nodeName); id.isNotEmpty())
+    if (const auto id = ServerGraph::read().nodeId(nodeName); id.isNotEmpty())
         runCommand({"pw-cli", "send-command", id, "Spa:Pod:Object:Command:Node:" + command, "{}"});
 }
 
@@ -213,10 +335,13 @@ bool LiveStack::createSink(const juce::String& nodeName, const juce::String& des
                       nodeName);
 }
 
-void LiveStack::removeNode(const juce::String& nodeName)
+bool LiveStack::removeNode(const juce::String& nodeName)
 {
-    if (const auto id = nodeId(nodeName); id.isNotEmpty())
-        runCommand({"pw-cli", "destroy", id});
+    const auto id = ServerGraph::read().nodeId(nodeName);
+    if (id.isEmpty())
+        return false;
+    runCommand({"pw-cli", "destroy", id});
+    return waitForGraph([&](const ServerGraph& graph) { return !graph.hasNode(nodeName); });
 }
 
 bool LiveStack::createProbe()
@@ -227,7 +352,10 @@ bool LiveStack::createProbe()
         return false;
     runCommand({"pw-link", "test-microphone:capture_FL", "test-probe:playback_FL"});
     runCommand({"pw-link", "cable-output:capture_FL", "test-probe:playback_FR"});
-    return runCommand({"pw-link", "-l"}).contains("test-probe:playback_FR");
+    return waitForGraph([](const ServerGraph& graph) {
+        return graph.linked("test-microphone:capture_FL", "test-probe:playback_FL")
+               && graph.linked("cable-output:capture_FL", "test-probe:playback_FR");
+    });
 }
 
 void LiveStack::removeProbe()
@@ -237,39 +365,72 @@ void LiveStack::removeProbe()
 
 bool LiveStack::removeMicrophone()
 {
-    const auto id = nodeId("test-microphone");
-    if (id.isEmpty())
-        return false;
-    runCommand({"pw-cli", "destroy", id});
-    return !nodeExists("test-microphone");
+    return removeNode("test-microphone");
 }
 
 Process LiveStack::playIntoMicrophone(const juce::File& wav)
 {
     Process player({"pw-play", "-P", "{ node.autoconnect = false node.name = varanel-test-player }",
                     wav.getFullPathName().toStdString()});
-    for (int i = 0; i < 100; ++i)
+    // The player's ports appear once its stream is connected; it plays nothing before it is
+    // linked, as nothing drives it.
+    if (!waitForGraph([&](const ServerGraph& graph) { return player.hasExited() || graph.hasPorts("varanel-test-player", "output"); })
+        || player.hasExited())
     {
-        if (runCommand({"pw-link", "-o"}).contains("varanel-test-player:output_FL"))
-        {
-            runCommand({"pw-link", "varanel-test-player:output_FL", "test-microphone:input_FL"});
-            runCommand({"pw-link", "varanel-test-player:output_FR", "test-microphone:input_FR"});
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        player.stop();
+        return {};
+    }
+    runCommand({"pw-link", "varanel-test-player:output_FL", "test-microphone:input_FL"});
+    runCommand({"pw-link", "varanel-test-player:output_FR", "test-microphone:input_FR"});
+    // Linked and carrying audio (or already played to its end).
+    if (!waitForGraph([&](const ServerGraph& graph) {
+            return player.hasExited()
+                   || (graph.linked("varanel-test-player:output_FL", "test-microphone:input_FL")
+                       && graph.linked("varanel-test-player:output_FR", "test-microphone:input_FR"));
+        }))
+    {
+        player.stop();
+        return {};
     }
     return player;
 }
 
-Process LiveStack::recordSink(const juce::String& nodeName, const juce::File& wav)
+Process LiveStack::startRecorder(const juce::String& target, const juce::String& properties, const juce::File& wav)
 {
-    return Process({"pw-record", "--target", nodeName.toStdString(), "-P", "{ stream.capture.sink = true }", "--format",
-                    "f32", "--channels", "2", wav.getFullPathName().toStdString()});
+    const auto name = "varanel-test-recorder-" + juce::String(++recorders);
+    wav.deleteFile();
+    Process recorder({"pw-record", "--target", target.toStdString(), "-P",
+                      ("{ node.name = " + name + " " + properties + " }").toStdString(), "--format", "f32", "--rate",
+                      std::to_string(recordRate), "--channels", std::to_string(recordChannels),
+                      wav.getFullPathName().toStdString()});
+    // The session manager links it to its target; it records from the first graph cycle that
+    // runs it.
+    if (!waitForGraph([&](const ServerGraph& graph) {
+            return recorder.hasExited() || (graph.nodeState(name) == "running" && graph.portsLinked(name, "input"));
+        })
+        || recorder.hasExited())
+    {
+        recorder.stop();
+        return {};
+    }
+    return recorder;
 }
 
 Process LiveStack::record(const juce::String& nodeName, const juce::File& wav)
 {
-    return Process({"pw-record", "--target", nodeName.toStdString(), "--format", "f32", wav.getFullPathName().toStdString()});
+    return startRecorder(nodeName, {}, wav);
+}
+
+Process LiveStack::recordSink(const juce::String& nodeName, const juce::File& wav)
+{
+    return startRecorder(nodeName, "stream.capture.sink = true", wav);
+}
+
+bool LiveStack::waitForRecorded(const juce::File& wav, double seconds)
+{
+    const auto bytes = static_cast<juce::int64>(seconds * recordRate) * recordChannels * static_cast<juce::int64>(sizeof(float));
+    const auto from = wav.getSize();
+    return waitUntil([&] { return wav.getSize() >= from + bytes; }, 30000 + static_cast<int>(seconds * 10000.0));
 }
 
 }  // namespace vrn::test
