@@ -283,9 +283,22 @@ void AudioEngine::inputStarted(juce::AudioIODevice* device)
     inputRate.store(rate);
     startChain(rate, blockSize);
     loadMeasurer.reset(rate, blockSize);
-    cableBridge->configure(rate, cableOutputRate.load(), cableMarginMs);
-    monitorBridge->configure(rate, monitorOutputRate.load(), monitorMarginMs);
+    cableBridge->configure(rate, cableOutputRate.load(), bridgeMarginMs(cableMarginMs, device, cableManager.getCurrentAudioDevice()));
+    monitorBridge->configure(rate, monitorOutputRate.load(),
+                             bridgeMarginMs(monitorMarginMs, device, monitorManager.getCurrentAudioDevice()));
     silentSamples.store(0);
+}
+
+double AudioEngine::bridgeMarginMs(double margin, juce::AudioIODevice* input, juce::AudioIODevice* output)
+{
+    // In the sound server's one cycle an output reads before the input writes. When the server
+    // catches up after a late cycle, an output may read twice (seen: three times) before the
+    // input's next write: two input blocks more in the ring carry it through. One block left
+    // 3 dropouts in ten minutes, two none (bench/live_soak).
+    const bool oneCycle = dynamic_cast<PipeWireDevice*>(input) != nullptr && dynamic_cast<PipeWireDevice*>(output) != nullptr;
+    if (!oneCycle || input->getCurrentSampleRate() <= 0.0)
+        return margin;
+    return margin + 2.0 * input->getCurrentBufferSizeSamples() * 1000.0 / input->getCurrentSampleRate();
 }
 
 void AudioEngine::outputStarted(juce::AudioIODevice* device, bool isMonitor)
@@ -296,13 +309,13 @@ void AudioEngine::outputStarted(juce::AudioIODevice* device, bool isMonitor)
     {
         monitorMatches.store(device->getName() == monitorDeviceName);
         monitorOutputRate.store(rate);
-        monitorBridge->configure(source, rate, monitorMarginMs);
+        monitorBridge->configure(source, rate, bridgeMarginMs(monitorMarginMs, inputManager.getCurrentAudioDevice(), device));
     }
     else
     {
         cableMatches.store(device->getName() == cableDeviceName);
         cableOutputRate.store(rate);
-        cableBridge->configure(source, rate, cableMarginMs);
+        cableBridge->configure(source, rate, bridgeMarginMs(cableMarginMs, inputManager.getCurrentAudioDevice(), device));
     }
 }
 

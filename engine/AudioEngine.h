@@ -129,6 +129,7 @@ private:
     void inputStarted(juce::AudioIODevice* device);
     void outputStarted(juce::AudioIODevice* device, bool isMonitor);
     void inputError(const juce::String& message);
+    static double bridgeMarginMs(double margin, juce::AudioIODevice* input, juce::AudioIODevice* output);
     void startChain(double rate, int blockSize);
 
     // Message thread.

@@ -1,8 +1,13 @@
 #pragma once
 
 // A fresh folder on the real disk for one test, removed with everything in it afterwards.
+// mkdtemp makes the name and the folder in one step, so test processes running side by
+// side never share (and then delete) each other's folder.
 
 #include <juce_core/juce_core.h>
+
+#include <stdexcept>
+#include <stdlib.h>
 
 namespace vrn::test
 {
@@ -11,10 +16,15 @@ class TempFolder
 {
 public:
     TempFolder()
-        : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("varanel-test-", "", false))
     {
-        folder.createDirectory();
+        auto pattern = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                           .getChildFile("varanel-test-XXXXXX")
+                           .getFullPathName()
+                           .toStdString();
+        juce::File::getSpecialLocation(juce::File::tempDirectory).createDirectory();
+        if (mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("cannot create a temporary folder");
+        folder = juce::File(pattern);
     }
     ~TempFolder() { folder.deleteRecursively(); }
     TempFolder(const TempFolder&) = delete;
