@@ -39,3 +39,22 @@ endforeach()
 target_compile_definitions(juce PUBLIC ${juce_definitions})
 target_compile_options(juce PRIVATE -w)
 target_link_libraries(juce PUBLIC PkgConfig::JUCE_SYSTEM_LIBS pthread dl rt)
+
+# The interface modules, in a library of their own so that the engine, the tools and their tests
+# build and link without them. The X11 libraries are opened by JUCE at run time; only their
+# headers are needed here.
+set(VARANEL_JUCE_GUI_MODULE_LIST juce_graphics juce_gui_basics juce_gui_extra)
+set(juce_gui_sources "")
+foreach(module IN LISTS VARANEL_JUCE_GUI_MODULE_LIST)
+  file(GLOB unity_files "${VARANEL_JUCE_MODULES}/${module}/${module}*.cpp" "${VARANEL_JUCE_MODULES}/${module}/${module}*.c")
+  list(APPEND juce_gui_sources ${unity_files})
+endforeach()
+add_library(juce_gui STATIC ${juce_gui_sources})
+set(juce_gui_definitions "")
+foreach(module IN LISTS VARANEL_JUCE_GUI_MODULE_LIST)
+  list(APPEND juce_gui_definitions JUCE_MODULE_AVAILABLE_${module}=1)
+endforeach()
+target_compile_definitions(juce_gui PUBLIC ${juce_gui_definitions})
+target_include_directories(juce_gui PRIVATE "${VARANEL_JUCE_MODULES}/juce_graphics/fonts/harfbuzz")
+target_compile_options(juce_gui PRIVATE -w)
+target_link_libraries(juce_gui PUBLIC juce)

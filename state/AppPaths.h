@@ -23,4 +23,8 @@ struct AppPaths
     static AppPaths under(const juce::File& root);
 };
 
+// The user's configuration folder: $XDG_CONFIG_HOME when it is an absolute path, else
+// ~/.config (the framework's own lookup ignores the variable).
+juce::File userConfigFolder();
+
 }  // namespace vrn

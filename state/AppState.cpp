@@ -66,6 +66,13 @@ AppState::~AppState()
         syncFolder(paths.dataFolder);
 }
 
+void AppState::saveNow()
+{
+    writeState();
+    if (settings().needsToBeSaved() && settings().save())
+        syncFolder(paths.dataFolder);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Parameters
 

@@ -107,6 +107,11 @@ public:
 
     juce::PropertiesFile& settings() const { return *properties.getUserSettings(); }
     const AppPaths& getPaths() const { return paths; }
+    AudioEngine& getEngine() const { return engine; }
+
+    // Writes the state document, the microphone's profile and the settings file now (the display
+    // went away and the process ends without the usual shutdown).
+    void saveNow();
 
     void timerTickForTests() { timerCallback(); }
 

@@ -8,15 +8,16 @@
 namespace vrn
 {
 
-bool writeTextFileAtomically(const juce::File& target, const juce::String& text)
+bool writeTextFileAtomically(const juce::File& target, const juce::String& text, bool crlf)
 {
-    const auto crlf = text.replace("\r\n", "\n").replace("\n", "\r\n");
+    const auto lf = text.replace("\r\n", "\n");
+    const auto content = crlf ? lf.replace("\n", "\r\n") : lf;
     juce::TemporaryFile temporary(target, juce::TemporaryFile::useHiddenFile);
     {
         juce::FileOutputStream out(temporary.getFile(), 16384);
         if (!out.openedOk())
             return false;
-        if (!out.writeText(crlf, false, false, nullptr))
+        if (!out.writeText(content, false, false, nullptr))
             return false;
         out.flush();  // also syncs the file to disk before it replaces the target
         if (out.getStatus().failed())

@@ -11,7 +11,8 @@ namespace vrn
 
 // Returns false when the text could not be written completely; the target is then unchanged.
 // After the replacement the folder is synced too, so the new name survives a power cut.
-bool writeTextFileAtomically(const juce::File& target, const juce::String& text);
+// Formats of other programs that read only line feeds (desktop entries) pass crlf = false.
+bool writeTextFileAtomically(const juce::File& target, const juce::String& text, bool crlf = true);
 
 // Flushes a folder's entries (a rename inside it) to disk. Best effort: false when the folder
 // cannot be opened or the file system refuses.

@@ -15,6 +15,8 @@ namespace vrn
 {
 
 juce::String tr(const juce::String& text);
+// For German literals in the source, which are UTF-8.
+inline juce::String tr(const char* utf8Text) { return tr(juce::String::fromUTF8(utf8Text)); }
 
 // "en" selects English; every other code, "de" and the empty text included, German.
 void setLanguage(const juce::String& code);

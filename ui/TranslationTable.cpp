@@ -89,6 +89,48 @@ const std::vector<TranslationPair>& translationPairs()
         {"Die Parameter sind kein JSON-Objekt.", "The parameters are not a JSON object."},
         {"Der Parameter \"{}\" ist keine Zahl.", "The parameter \"{}\" is not a number."},
         {"Die Parameter sind kein gültiges JSON: ", "The parameters are not valid JSON: "},
+
+        // Application, window and tray
+        {"Varanel Pro läuft weiter", "Varanel Pro keeps running"},
+        {"Deine Stimme wird im Hintergrund weiter verarbeitet. Über das Symbol im Infobereich der Taskleiste "
+         "öffnest du das Fenster wieder oder beendest das Programm.",
+         "Your voice keeps being processed in the background. Use the icon in the taskbar notification area to "
+         "reopen the window or quit the program."},
+        {"Varanel Pro – Verarbeitung aktiv", "Varanel Pro – processing active"},
+        {"Fenster öffnen", "Open window"},
+        {"Mikrofon stumm", "Microphone muted"},
+        {"Mithören", "Monitoring"},
+        {"An virtuelles Mikrofon senden", "Send to virtual microphone"},
+        {"Preset", "Preset"},
+        {"Beenden", "Quit"},
+        {"Update erfolgreich installiert – Version ", "Update installed successfully – version "},
+        {"Das Update konnte nicht installiert werden. Die bisherige Version läuft weiter.",
+         "The update could not be installed. The previous version keeps running."},
+
+        // Main component: header, modes, navigation, status
+        {"Virtuelles Tonstudio", "Virtual recording studio"},
+        {"Update verfügbar", "Update available"},
+        {"Update installieren", "Install update"},
+        {"Stumm", "Mute"},
+        {"Mikrofon stummschalten (Strg+M)", "Mute microphone (Ctrl+M)"},
+        {"Einfach", "Simple"},
+        {"Erweitert", "Advanced"},
+        {"Studio", "Studio"},
+        {"Mikrofon & Geräte", "Microphone & devices"},
+        {"Auto-Kalibrierung", "Auto-calibration"},
+        {"Kompressor & Dynamik", "Compressor & dynamics"},
+        {"Rauschen & Klang", "Noise & tone"},
+        {"Aufnahme & Vergleich", "Recording & compare"},
+        {"Virtuelles Mikrofon", "Virtual microphone"},
+        {"virtuelles Mikrofon", "virtual microphone"},
+        {"Signalweg", "Signal chain"},
+        {"Einstellungen", "Settings"},
+        {"Konto", "Account"},
+        {"virtuelles Mikrofon nicht verbunden", "virtual microphone not connected"},
+        {"Mikrofon stumm geschaltet", "Microphone muted"},
+        {"Mikrofon getrennt – warte auf Wiederverbindung", "Microphone disconnected – waiting to reconnect"},
+        {"Kein Mikrofon aktiv", "No microphone active"},
+        {"Modus", "Mode"},
     };
     return pairs;
 }

@@ -1,0 +1,3 @@
+#include "app/VaranelApplication.h"
+
+START_JUCE_APPLICATION(vrn::VaranelApplication)

@@ -1,0 +1,43 @@
+#pragma once
+
+// The main window: hosts the main component, keeps its place and size in "windowState", and
+// closes to the tray (or, without a tray to come back from, to the task bar). Disposable: the
+// application deletes it once hidden and builds a new one on the next show. Message thread only.
+
+#include "state/AppState.h"
+#include "ui/MainComponent.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace vrn
+{
+
+class MainWindow : public juce::DocumentWindow
+{
+public:
+    struct Hooks
+    {
+        std::function<void()> hidden;       // after the window hid itself to the tray
+        std::function<bool()> trayShown;    // whether a tray icon is there to bring it back
+        std::function<void()> quit;         // closing ends the program ("closeToTray" off)
+    };
+
+    MainWindow(AppState& state, Hooks hooks);
+    ~MainWindow() override;
+
+    void closeButtonPressed() override;
+    void resized() override;
+
+    ui::MainComponent& mainComponent() { return *content; }
+
+    static constexpr int minWidth = 1020, minHeight = 680, maxWidth = 4000, maxHeight = 3000;
+
+private:
+    AppState& state;
+    Hooks hooks;
+    ui::MainComponent* content = nullptr;  // owned by the window
+};
+
+}  // namespace vrn

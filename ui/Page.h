@@ -1,0 +1,62 @@
+#pragma once
+
+// The base of every page: a vertically scrolling content area, the bindings that copy the state
+// into the page's controls, and the refresh while the page is showing. Message thread only.
+
+#include "state/AppState.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <vector>
+
+namespace vrn::ui
+{
+
+class Page : public juce::Component, public AppState::Listener
+{
+public:
+    explicit Page(AppState& state);
+    ~Page() override;
+
+    std::function<void(int)> onNavigate;
+
+    // About every 41 ms while the page is showing.
+    virtual void tick() {}
+
+    // The general change notification: every binding in the order added, then the page's own.
+    void stateChanged() final;
+    virtual void pageStateChanged() {}
+
+    void resized() override;
+
+protected:
+    // Places the page's children inside the content component; returns the content's height.
+    virtual int layoutContent(int width) = 0;
+
+    void addBinding(std::function<void()> binding) { bindings.push_back(std::move(binding)); }
+    juce::Component& content() { return contentComponent; }
+
+    AppState& state;
+
+private:
+    std::vector<std::function<void()>> bindings;
+    juce::Viewport viewport;
+    juce::Component contentComponent;
+};
+
+// A page whose controls are still to come: its title and nothing else.
+class PendingPage : public Page
+{
+public:
+    PendingPage(AppState& state, juce::String title);
+    void paint(juce::Graphics& g) override;
+
+protected:
+    int layoutContent(int) override { return 0; }
+
+private:
+    juce::String title;
+};
+
+}  // namespace vrn::ui
