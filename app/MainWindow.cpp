@@ -57,6 +57,13 @@ void MainWindow::closeButtonPressed()
         hooks.hidden();
 }
 
+void MainWindow::activeWindowStatusChanged()
+{
+    juce::DocumentWindow::activeWindowStatusChanged();
+    if (isActiveWindow() && content != nullptr && !content->hasKeyboardFocus(true))
+        content->grabKeyboardFocus();
+}
+
 void MainWindow::resized()
 {
     juce::DocumentWindow::resized();
@@ -68,8 +75,8 @@ void MainWindow::resized()
         juce::Component::SafePointer<MainWindow> safe(this);
         juce::MessageManager::callAsync([safe] {
             if (safe != nullptr)
-                safe->setBoundsConstrained(safe->getBounds().withSize(
-                    std::clamp(safe->getWidth(), minWidth, maxWidth), std::clamp(safe->getHeight(), minHeight, maxHeight)));
+                safe->setSize(std::clamp(safe->getWidth(), minWidth, maxWidth),
+                              std::clamp(safe->getHeight(), minHeight, maxHeight));
         });
     }
 }

@@ -29,6 +29,8 @@ public:
 
     void closeButtonPressed() override;
     void resized() override;
+    // Keys (Ctrl+M) reach the main component as soon as the window is active.
+    void activeWindowStatusChanged() override;
 
     ui::MainComponent& mainComponent() { return *content; }
 

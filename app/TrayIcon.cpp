@@ -26,6 +26,37 @@ unsigned long xembedManager()
     return XGetSelectionOwner(display, selection);
 }
 
+// The icon's window was taken into the tray (reparented away from the root window).
+bool isDocked(void* nativeWindow)
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    if (display == nullptr || nativeWindow == nullptr)
+        return false;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, static_cast<Window>(reinterpret_cast<uintptr_t>(nativeWindow)), &root, &parent, &children, &count) == 0)
+        return false;
+    if (children != nullptr)
+        XFree(children);
+    if (parent == 0 || parent == root)
+        return false;
+    // A window the window manager took as an ordinary window (it framed it) is not in the tray:
+    // the manager marks its clients with WM_STATE; a tray takes the icon out of its hands.
+    const Atom wmState = XInternAtom(display, "WM_STATE", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display, static_cast<Window>(reinterpret_cast<uintptr_t>(nativeWindow)), wmState, 0, 2, False,
+                       AnyPropertyType, &type, &format, &items, &after, &data);
+    if (data != nullptr)
+        XFree(data);
+    return type == 0;
+}
+
 void addEntries(juce::PopupMenu& menu, const TrayMenu& entries, const std::function<void(std::function<void()>)>& guard)
 {
     for (const auto& entry : entries)
@@ -63,9 +94,16 @@ class TrayIcon::XEmbedIcon : public juce::SystemTrayIconComponent
 public:
     explicit XEmbedIcon(TrayIcon& trayIcon) : owner(trayIcon)
     {
+        dock();
+        setIconTooltip(tr(toolTipText));
+    }
+
+    // Asks the tray to take the icon (again: the request races the window manager's handling of
+    // the new window, and a tray that missed it never takes the icon by itself).
+    void dock()
+    {
         const auto logo = ui::makeLogo();
         setIconImage(logo, logo);
-        setIconTooltip(tr(toolTipText));
     }
 
     void mouseDown(const juce::MouseEvent& e) override
@@ -117,7 +155,7 @@ TrayMenu TrayIcon::menu()
 
 bool TrayIcon::hasHost() const
 {
-    return hosted;
+    return xembed != nullptr && isDocked(xembed->getWindowHandle());
 }
 
 void* TrayIcon::xembedWindow() const
@@ -141,15 +179,20 @@ void TrayIcon::timerCallback()
     {
         xembed.reset();
         xembedOwner = owner;
+        undockedTicks = 0;
         if (owner != 0)
             xembed = std::make_unique<XEmbedIcon>(*this);
+    }
+    else if (xembed != nullptr && !isDocked(xembed->getWindowHandle()) && ++undockedTicks % 2 == 0)
+    {
+        xembed->dock();
     }
     hostMayHaveChanged();
 }
 
 void TrayIcon::hostMayHaveChanged()
 {
-    const bool now = xembed != nullptr;
+    const bool now = hasHost();
     if (now != hosted)
     {
         hosted = now;

@@ -47,6 +47,7 @@ private:
     std::function<void()> showWindow, quit;
     std::unique_ptr<XEmbedIcon> xembed;
     unsigned long xembedOwner = 0;  // the XEmbed tray manager's window the icon was made for
+    int undockedTicks = 0;
     bool hosted = false;
 };
 

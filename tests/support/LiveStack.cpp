@@ -25,9 +25,15 @@ Process::Process(const std::vector<std::string>& arguments)
         pid = -1;
 }
 
-Process::Process(Process&& other) noexcept : pid(other.pid)
+Process::Process(Process&& other) noexcept : pid(other.pid), status(other.status)
 {
     other.pid = -1;
+}
+
+void Process::signal(int number) const
+{
+    if (pid > 0)
+        kill(pid, number);
 }
 
 Process& Process::operator=(Process&& other) noexcept
@@ -36,6 +42,7 @@ Process& Process::operator=(Process&& other) noexcept
     {
         stop();
         pid = other.pid;
+        status = other.status;
         other.pid = -1;
     }
     return *this;
@@ -52,10 +59,11 @@ bool Process::finishedWithin(int milliseconds)
         return true;
     for (int waited = 0; waited <= milliseconds; waited += 20)
     {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
+        int waitStatus = 0;
+        if (waitpid(pid, &waitStatus, WNOHANG) == pid)
         {
             pid = -1;
+            status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
             return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

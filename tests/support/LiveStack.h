@@ -33,9 +33,14 @@ public:
     bool hasExited() const;                        // ended by itself (or never started)
     bool finishedWithin(int milliseconds);        // waits for it to end by itself
     void stop(int signal = 2, int graceMs = 10000);  // SIGINT, then SIGKILL after the grace time
+    void signal(int number) const;                    // sends it and goes on
+    pid_t id() const { return pid; }
+    // After finishedWithin returned true: the exit code, or -1 when a signal ended it.
+    int exitCode() const { return status; }
 
 private:
     pid_t pid = -1;
+    int status = -1;
 };
 
 // Runs a short command to the end and returns what it printed (stdout and stderr). A command

@@ -118,4 +118,20 @@ void VaranelLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& but
                      juce::Justification::centred, 2);
 }
 
+juce::AlertWindow* VaranelLookAndFeel::createAlertWindow(const juce::String& title, const juce::String& message,
+                                                         const juce::String& button1, const juce::String& button2,
+                                                         const juce::String& button3, juce::MessageBoxIconType icon,
+                                                         int buttons, juce::Component* associated)
+{
+    auto* box = juce::LookAndFeel_V4::createAlertWindow(tr(title), tr(message), tr(button1), tr(button2), tr(button3),
+                                                        icon, buttons, associated);
+    if (box == nullptr)
+        return nullptr;
+    box->setBounds(box->getBounds().expanded(25));
+    for (int i = 0; i < box->getNumChildComponents(); ++i)
+        if (auto* button = dynamic_cast<juce::TextButton*>(box->getChildComponent(i)))
+            button->setTopLeftPosition(button->getPosition() + juce::Point<int>(25, 40));
+    return box;
+}
+
 }  // namespace vrn::ui

@@ -24,6 +24,11 @@ public:
     juce::Font getTextButtonFont(juce::TextButton&, int) override { return uiFont(14.0f, true); }
     // The translated text, in a colour that stays readable on the button's own background.
     void drawButtonText(juce::Graphics& g, juce::TextButton& button, bool over, bool down) override;
+    // The framework's box with translated texts, 25 px more room on every side.
+    juce::AlertWindow* createAlertWindow(const juce::String& title, const juce::String& message,
+                                         const juce::String& button1, const juce::String& button2,
+                                         const juce::String& button3, juce::MessageBoxIconType icon, int buttons,
+                                         juce::Component* associated) override;
 };
 
 }  // namespace vrn::ui

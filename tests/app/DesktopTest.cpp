@@ -1,0 +1,305 @@
+// The program on a real X display (Xvfb) with a window manager and, where a test needs it,
+// trayer's XEmbed tray: its window, the tray icon and menu, a second start, quitting as the
+// desktop asks, autostart, the log and screenshot mode. Pictures of the window are kept in the
+// build folder's desktop-shots/ for a person to look at.
+
+#include "tests/support/DesktopSession.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace vrn::test
+{
+namespace
+{
+
+// The hint box's title, as a pattern (the search runs in the C locale).
+const juce::String hintTitle = "Varanel Pro l.*uft weiter";
+
+const juce::File shots = juce::File::getCurrentWorkingDirectory().getChildFile("desktop-shots");
+
+class Desktop : public testing::Test
+{
+protected:
+    void open(DesktopSession::Options options = {})
+    {
+        session = std::make_unique<DesktopSession>(options);
+        const auto error = session->start();
+        if (error.isNotEmpty())
+            GTEST_SKIP() << error;
+    }
+
+    // Starts the program and waits for its main window; empty when it never came.
+    juce::String startWithWindow(Process& program, const std::vector<std::string>& arguments = {})
+    {
+        program = session->startProgram(arguments);
+        juce::String id;
+        waitUntil([&] { return (id = session->viewableWindow("Varanel Pro")).isNotEmpty(); }, 30000);
+        return id;
+    }
+
+    bool muteStored() const
+    {
+        return session->setting("state").contains("\"input.mute\": 1");
+    }
+
+    // Opens the tray menu with a right click and gives it the keyboard; false when it never came.
+    bool openTrayMenu(const juce::String& icon, pid_t program) const
+    {
+        session->xdotool({"mousemove", "--window", icon, "0", "0", "click", "3"});
+        juce::String menu;
+        const bool shown = waitUntil([&] {
+            juce::StringArray ids;
+            ids.addTokens(session->xdotool({"search", "--onlyvisible", "--pid", juce::String(program)}), "\n", "");
+            for (const auto& id : ids)
+                if (id.trim().isNotEmpty() && id.trim() != icon && session->windowGeometry(id.trim()).getWidth() > 50)
+                    menu = id.trim();
+            return menu.isNotEmpty();
+        }, 10000);
+        if (shown)
+            session->xdotool({"windowfocus", "--sync", menu});
+        return shown;
+    }
+
+    juce::String lastLogLine() const
+    {
+        juce::StringArray lines;
+        session->logFile().readLines(lines);
+        lines.removeEmptyStrings();
+        return lines.isEmpty() ? juce::String() : lines[lines.size() - 1].trim();
+    }
+
+    std::unique_ptr<DesktopSession> session;
+};
+
+TEST_F(Desktop, StartsWithItsWindowAndASecondStartRaisesItAndEnds)
+{
+    open();
+    Process program;
+    const auto id = startWithWindow(program);
+    ASSERT_TRUE(id.isNotEmpty()) << "no window";
+    shots.createDirectory();
+    EXPECT_TRUE(session->capture(id, shots.getChildFile("window-de-light.png")));
+
+    // First start: autostart switched on once, with this very program.
+    ASSERT_TRUE(waitUntil([&] { return session->autostartEntry().existsAsFile(); }, 10000));
+    EXPECT_TRUE(session->autostartEntry().loadFileAsString().contains(juce::String("Exec=\"") + VARANEL_PRO_PATH + "\" --minimized"));
+
+    session->xdotool({"windowminimize", "--sync", id});
+    ASSERT_TRUE(waitUntil([&] { return session->windowState(id) == "Iconic"; }, 10000));
+    auto second = session->startProgram();
+    ASSERT_TRUE(second.finishedWithin(15000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(waitUntil([&] { return session->viewableWindow("Varanel Pro").isNotEmpty(); }, 10000));
+
+    // The second start wrote nothing into the first one's log.
+    juce::StringArray lines;
+    session->logFile().readLines(lines);
+    EXPECT_EQ(lines.joinIntoString("\n").indexOf("Start: "), lines.joinIntoString("\n").lastIndexOf("Start: "));
+    EXPECT_FALSE(program.hasExited());
+}
+
+TEST_F(Desktop, ClosingGoesToTheTrayWithTheHintOnceAndTheIconBringsItBack)
+{
+    open({true, true});
+    Process program;
+    const auto id = startWithWindow(program);
+    ASSERT_TRUE(id.isNotEmpty());
+    juce::String icon;
+    ASSERT_TRUE(waitUntil([&] { return (icon = session->dockedTrayIcon(program.id())).isNotEmpty(); }, 30000)) << "icon not docked";
+
+    runCommand({"wmctrl", "-i", "-c", id});
+    ASSERT_TRUE(waitUntil([&] { return session->viewableWindow("Varanel Pro").isEmpty(); }, 10000));
+    juce::String hint;
+    const bool hintShown = waitUntil([&] { return (hint = session->viewableWindow(hintTitle)).isNotEmpty(); }, 10000);
+    if (!hintShown)
+        session->capture("root", shots.getChildFile("tray-hint-missing.png"));
+    ASSERT_TRUE(hintShown);
+    session->capture(hint, shots.getChildFile("tray-hint-de.png"));
+    session->xdotool({"windowactivate", "--sync", hint});
+    session->xdotool({"key", "Return"});
+    ASSERT_TRUE(waitUntil([&] { return session->viewableWindow(hintTitle).isEmpty(); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return session->setting("trayHintShown") == "1"; }, 10000));
+
+    // A left click on the icon opens a new window; a second close is silent.
+    session->xdotool({"mousemove", "--window", icon, "0", "0", "click", "1"});
+    juce::String reopened;
+    ASSERT_TRUE(waitUntil([&] { return (reopened = session->viewableWindow("Varanel Pro")).isNotEmpty(); }, 10000));
+    runCommand({"wmctrl", "-i", "-c", reopened});
+    ASSERT_TRUE(waitUntil([&] { return session->viewableWindow("Varanel Pro").isEmpty(); }, 10000));
+    juce::Thread::sleep(1500);
+    EXPECT_TRUE(session->viewableWindow(hintTitle).isEmpty());
+    EXPECT_FALSE(program.hasExited());
+}
+
+TEST_F(Desktop, TheTrayMenuActsOnTheStateAndQuits)
+{
+    open({true, true});
+    Process program;
+    program = session->startProgram({"--minimized"});
+    juce::String icon;
+    ASSERT_TRUE(waitUntil([&] { return (icon = session->dockedTrayIcon(program.id())).isNotEmpty(); }, 30000));
+    juce::Thread::sleep(3500);  // past the moment a tray-less start would show its window
+    EXPECT_TRUE(session->viewableWindow("Varanel Pro").isEmpty());  // tray only
+
+    // Right click: the menu; the second entry that can be chosen is "Mikrofon stumm".
+    ASSERT_TRUE(openTrayMenu(icon, program.id()));
+    session->capture("root", shots.getChildFile("tray-menu-de.png"));
+    session->xdotool({"key", "Down", "Down", "Return"});
+    EXPECT_TRUE(waitUntil([&] { return muteStored(); }, 15000)) << session->setting("state");
+
+    // Again: now checked, and choosing it switches it off; then "Beenden" ends the program.
+    ASSERT_TRUE(openTrayMenu(icon, program.id()));
+    session->xdotool({"key", "Up", "Return"});  // the last entry
+    ASSERT_TRUE(program.finishedWithin(15000));
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(lastLogLine(), "Beenden");
+}
+
+TEST_F(Desktop, WithoutATrayClosingMinimisesAndShowsNoHint)
+{
+    open();
+    Process program;
+    const auto id = startWithWindow(program);
+    ASSERT_TRUE(id.isNotEmpty());
+    runCommand({"wmctrl", "-i", "-c", id});
+    EXPECT_TRUE(waitUntil([&] { return session->windowState(id) == "Iconic"; }, 10000));
+    juce::Thread::sleep(1000);
+    EXPECT_TRUE(session->viewableWindow(hintTitle).isEmpty());
+    EXPECT_FALSE(program.hasExited());
+    EXPECT_NE(session->setting("trayHintShown"), "1");
+}
+
+TEST_F(Desktop, AMinimisedStartWithoutATrayShowsTheWindowMinimised)
+{
+    open();
+    Process program = session->startProgram({"--minimized"});
+    juce::String id;
+    ASSERT_TRUE(waitUntil([&] { return (id = session->xdotool({"search", "--name", "^Varanel Pro$"}).trim()).isNotEmpty(); }, 20000));
+    id = id.upToFirstOccurrenceOf("\n", false, false);
+    EXPECT_TRUE(waitUntil([&] { return session->windowState(id) == "Iconic"; }, 10000));
+}
+
+TEST_F(Desktop, TheWindowKeepsItsSizeLimitsAgainstOutsideResizes)
+{
+    open();
+    Process program;
+    const auto id = startWithWindow(program);
+    ASSERT_TRUE(id.isNotEmpty());
+    struct Case
+    {
+        int width, height, expectedWidth, expectedHeight;
+    };
+    for (const auto& c : {Case{500, 400, 1020, 680}, Case{5000, 3500, 4000, 3000}, Case{1100, 700, 1100, 700}})
+    {
+        session->xdotool({"windowsize", id, juce::String(c.width), juce::String(c.height)});
+        EXPECT_TRUE(waitUntil([&] {
+            const auto g = session->windowGeometry(id);
+            return g.getWidth() == c.expectedWidth && g.getHeight() == c.expectedHeight;
+        }, 10000)) << c.width << " x " << c.height << " gave " << session->windowGeometry(id).toString();
+    }
+}
+
+TEST_F(Desktop, QuittingAsTheDesktopAsksSavesTheLastEdit)
+{
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT})
+    {
+        SCOPED_TRACE(signal);
+        open();
+        Process program;
+        const auto id = startWithWindow(program);
+        ASSERT_TRUE(id.isNotEmpty());
+        session->xdotool({"windowactivate", "--sync", id});
+        juce::Thread::sleep(300);
+        session->xdotool({"key", "ctrl+m"});
+        juce::Thread::sleep(100);
+        program.signal(signal);
+        ASSERT_TRUE(program.finishedWithin(15000));
+        EXPECT_EQ(program.exitCode(), 0);
+        EXPECT_EQ(lastLogLine(), "Beenden");
+        EXPECT_TRUE(muteStored()) << session->setting("state");
+        session.reset();
+    }
+}
+
+TEST_F(Desktop, LosingTheDisplaySavesTheLastEdit)
+{
+    open();
+    Process program;
+    const auto id = startWithWindow(program);
+    ASSERT_TRUE(id.isNotEmpty());
+    session->xdotool({"windowactivate", "--sync", id});
+    juce::Thread::sleep(300);
+    session->xdotool({"key", "ctrl+m"});
+    juce::Thread::sleep(150);
+    session->stopDisplay();
+    ASSERT_TRUE(program.finishedWithin(15000));
+    EXPECT_TRUE(muteStored()) << session->setting("state");
+    EXPECT_EQ(lastLogLine(), "Beenden");
+}
+
+TEST_F(Desktop, AutostartSwitchedOffStaysOff)
+{
+    open();
+    {
+        Process first;
+        ASSERT_TRUE(startWithWindow(first).isNotEmpty());
+        ASSERT_TRUE(waitUntil([&] { return session->autostartEntry().existsAsFile(); }, 10000));
+        first.stop(SIGTERM);
+    }
+    EXPECT_EQ(session->setting("autostartDefaultApplied"), "1");
+    ASSERT_TRUE(session->autostartEntry().deleteFile());  // the user switched it off
+    Process second;
+    ASSERT_TRUE(startWithWindow(second).isNotEmpty());
+    juce::Thread::sleep(1000);
+    EXPECT_FALSE(session->autostartEntry().exists());
+}
+
+TEST_F(Desktop, ALongLogIsCutAtALineBoundaryBeforeTheStart)
+{
+    open();
+    session->dataFolder().createDirectory();
+    std::string text;
+    for (int i = 0; text.size() < 2 * 1024 * 1024; ++i)
+        text += "line " + std::to_string(i) + " of an old log with some words in it\r\n";
+    ASSERT_TRUE(session->logFile().replaceWithData(text.data(), text.size()));
+    Process program;
+    ASSERT_TRUE(startWithWindow(program).isNotEmpty());
+    program.stop(SIGTERM);
+    const auto log = session->logFile().loadFileAsString();
+    EXPECT_LE(session->logFile().getSize(), 512 * 1024 + 1024);
+    EXPECT_TRUE(log.trimStart().startsWith("line ")) << log.substring(0, 80);  // a whole line
+    EXPECT_TRUE(log.contains("Varanel Pro 1.1.2"));
+    EXPECT_TRUE(log.contains("Start: "));
+}
+
+TEST_F(Desktop, ScreenshotModeWritesEveryPageInEnglishWithoutADisplayAndLeavesTheMode)
+{
+    open();
+    session->writeSettings({{"uiMode", "1"}});
+    ::unsetenv("DISPLAY");
+    const auto folder = session->configFolder().getParentDirectory().getChildFile("my shots");
+    auto program = session->startProgram({"--screenshots=" + folder.getFullPathName().toStdString(), "--lang=en", "--theme=dark"});
+    ASSERT_TRUE(program.finishedWithin(60000));
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false, "*.png").size(), 12);
+    EXPECT_EQ(session->setting("uiMode"), "1");
+    EXPECT_EQ(session->setting("theme"), "dark");
+    EXPECT_FALSE(session->autostartEntry().exists());  // no tray, no autostart, no window
+    const auto picture = juce::ImageFileFormat::loadFrom(folder.getChildFile("dashboard.png"));
+    EXPECT_EQ(picture.getWidth(), 2640);
+    EXPECT_EQ(picture.getHeight(), 1720);
+
+    // A folder that cannot be made: a failure, with its log line.
+    const auto blocker = session->configFolder().getChildFile("a-file");
+    ASSERT_TRUE(blocker.replaceWithText("x"));
+    auto failing = session->startProgram({"--screenshots=" + blocker.getChildFile("shots").getFullPathName().toStdString()});
+    ASSERT_TRUE(failing.finishedWithin(60000));
+    EXPECT_NE(failing.exitCode(), 0);
+    EXPECT_TRUE(session->logFile().loadFileAsString().contains("Screenshot fehlgeschlagen: " + blocker.getChildFile("shots").getFullPathName()));
+    EXPECT_EQ(session->setting("uiMode"), "1");
+}
+
+}  // namespace
+}  // namespace vrn::test
