@@ -80,7 +80,10 @@ TEST_F(Desktop, StartsWithItsWindowAndASecondStartRaisesItAndEnds)
     const auto id = startWithWindow(program);
     ASSERT_TRUE(id.isNotEmpty()) << "no window";
     shots.createDirectory();
+    juce::Thread::sleep(1000);  // drawn
     EXPECT_TRUE(session->capture(id, shots.getChildFile("window-de-light.png")));
+    EXPECT_EQ(session->windowGeometry(id).getWidth(), 1320);
+    EXPECT_EQ(session->windowGeometry(id).getHeight(), 860);
 
     // First start: autostart switched on once, with this very program.
     ASSERT_TRUE(waitUntil([&] { return session->autostartEntry().existsAsFile(); }, 10000));
