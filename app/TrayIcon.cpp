@@ -1,6 +1,8 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "app/TrayIcon.h"
 
+#include "app/StatusNotifierItem.h"
+
 #include "ui/MainComponent.h"
 #include "ui/Translation.h"
 
@@ -85,6 +87,17 @@ void addEntries(juce::PopupMenu& menu, const TrayMenu& entries, const std::funct
     }
 }
 
+IconPixmap toPixmap(const juce::Image& image)
+{
+    IconPixmap pixmap;
+    pixmap.width = image.getWidth();
+    pixmap.height = image.getHeight();
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            pixmap.argb.push_back(image.getPixelAt(x, y).getARGB());
+    return pixmap;
+}
+
 }  // namespace
 
 // The framework's XEmbed tray component: left click and double click open the window, any
@@ -138,6 +151,14 @@ private:
 TrayIcon::TrayIcon(AppState& appState, std::function<void()> show, std::function<void()> quitProgram)
     : state(appState), showWindow(std::move(show)), quit(std::move(quitProgram))
 {
+    if (StatusNotifierItem::sessionBusAvailable())
+    {
+        StatusNotifierItem::Callbacks callbacks;
+        callbacks.activate = [this] { showWindow(); };
+        callbacks.buildMenu = [this] { return menu(); };
+        callbacks.hostChanged = [this](bool) { timerCallback(); };
+        item = std::make_unique<StatusNotifierItem>(std::move(callbacks), toPixmap(ui::makeLogo()), tr(toolTipText));
+    }
     timerCallback();
     startTimer(500);
 }
@@ -146,6 +167,7 @@ TrayIcon::~TrayIcon()
 {
     stopTimer();
     xembed.reset();
+    item.reset();
 }
 
 TrayMenu TrayIcon::menu()
@@ -155,26 +177,24 @@ TrayMenu TrayIcon::menu()
 
 bool TrayIcon::hasHost() const
 {
-    return xembed != nullptr && isDocked(xembed->getWindowHandle());
-}
-
-void* TrayIcon::xembedWindow() const
-{
-    return xembed != nullptr ? xembed->getNativeHandle() : nullptr;
+    return (item != nullptr && item->isHosted()) || (xembed != nullptr && isDocked(xembed->getWindowHandle()));
 }
 
 void TrayIcon::updateToolTip()
 {
+    if (item != nullptr)
+        item->setToolTip(tr(toolTipText));
     if (xembed != nullptr)
         xembed->setIconTooltip(tr(toolTipText));
 }
 
-// Follows the XEmbed tray manager: the framework docks its icon only with the manager present
+// Follows the trays: the framework docks its icon only with the manager present
 // when the icon is made, so a new or restarted manager gets a new icon; without one there is no
 // icon (it would be a stray square on the desktop).
 void TrayIcon::timerCallback()
 {
-    const auto owner = xembedManager();
+    // A StatusNotifierItem shown by the desktop is the icon; XEmbed only stands in without one.
+    const auto owner = item != nullptr && item->isHosted() ? 0ul : xembedManager();
     if (owner != xembedOwner)
     {
         xembed.reset();

@@ -18,6 +18,8 @@
 namespace vrn
 {
 
+class StatusNotifierItem;
+
 class TrayIcon : private juce::Timer
 {
 public:
@@ -33,8 +35,6 @@ public:
     // Called when the icon gains or loses its host.
     std::function<void(bool)> onHostChanged;
 
-    // The XEmbed icon's native window, when it is docked (for tests and diagnostics).
-    void* xembedWindow() const;
 
 private:
     class XEmbedIcon;
@@ -45,6 +45,7 @@ private:
 
     AppState& state;
     std::function<void()> showWindow, quit;
+    std::unique_ptr<StatusNotifierItem> item;
     std::unique_ptr<XEmbedIcon> xembed;
     unsigned long xembedOwner = 0;  // the XEmbed tray manager's window the icon was made for
     int undockedTicks = 0;

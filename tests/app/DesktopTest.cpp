@@ -50,11 +50,9 @@ protected:
         session->xdotool({"mousemove", "--window", icon, "0", "0", "click", "3"});
         juce::String menu;
         const bool shown = waitUntil([&] {
-            juce::StringArray ids;
-            ids.addTokens(session->xdotool({"search", "--onlyvisible", "--pid", juce::String(program)}), "\n", "");
-            for (const auto& id : ids)
-                if (id.trim().isNotEmpty() && id.trim() != icon && session->windowGeometry(id.trim()).getWidth() > 50)
-                    menu = id.trim();
+            for (const auto& id : session->searchWindows({"--onlyvisible", "--pid", juce::String(program)}))
+                if (id != icon && session->windowGeometry(id).getWidth() > 50)
+                    menu = id;
             return menu.isNotEmpty();
         }, 10000);
         if (shown)
@@ -179,8 +177,7 @@ TEST_F(Desktop, AMinimisedStartWithoutATrayShowsTheWindowMinimised)
     open();
     Process program = session->startProgram({"--minimized"});
     juce::String id;
-    ASSERT_TRUE(waitUntil([&] { return (id = session->xdotool({"search", "--name", "^Varanel Pro$"}).trim()).isNotEmpty(); }, 20000));
-    id = id.upToFirstOccurrenceOf("\n", false, false);
+    ASSERT_TRUE(waitUntil([&] { return (id = session->searchWindows({"--name", "^Varanel Pro$"})[0]).isNotEmpty(); }, 20000));
     EXPECT_TRUE(waitUntil([&] { return session->windowState(id) == "Iconic"; }, 10000));
 }
 

@@ -77,7 +77,7 @@ void DesktopSession::startTray()
 {
     tray = Process({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
                     "--SetDockType", "true", "--expand", "true", "--transparent", "false"});
-    waitUntil([&] { return xdotool({"search", "--class", "trayer"}).trim().isNotEmpty(); }, 20000);
+    waitUntil([&] { return !searchWindows({"--class", "trayer"}).isEmpty(); }, 20000);
 }
 
 void DesktopSession::stopTray()
@@ -131,14 +131,22 @@ juce::String DesktopSession::xdotool(const juce::StringArray& arguments) const
     return runCommand(command, 10000);
 }
 
+juce::StringArray DesktopSession::searchWindows(const juce::StringArray& arguments) const
+{
+    juce::StringArray command{"search"};
+    command.addArray(arguments);
+    juce::StringArray ids;
+    for (auto line : juce::StringArray::fromLines(xdotool(command)))
+        if (line = line.trim(); line.isNotEmpty() && line.containsOnly("0123456789"))
+            ids.add(line);
+    return ids;
+}
+
 juce::String DesktopSession::viewableWindow(const juce::String& title) const
 {
-    juce::StringArray ids;
-    ids.addTokens(xdotool({"search", "--onlyvisible", "--name", "^" + title + "$"}), "\n", "");  // a pattern
-    ids.removeEmptyStrings();
-    for (const auto& id : ids)
-        if (isViewable(id.trim()))
-            return id.trim();
+    for (const auto& id : searchWindows({"--onlyvisible", "--name", "^" + title + "$"}))  // a pattern
+        if (isViewable(id))
+            return id;
     return {};
 }
 
@@ -164,21 +172,14 @@ juce::Rectangle<int> DesktopSession::windowGeometry(const juce::String& windowId
 
 juce::String DesktopSession::dockedTrayIcon(pid_t programPid) const
 {
-    juce::StringArray trayers, icons;
-    trayers.addTokens(xdotool({"search", "--class", "trayer"}), "\n", "");
-    icons.addTokens(xdotool({"search", "--pid", juce::String(programPid)}), "\n", "");
-    for (auto icon : icons)
+    const auto trayers = searchWindows({"--class", "trayer"});
+    const auto icons = searchWindows({"--pid", juce::String(programPid)});
+    for (const auto& icon : icons)
     {
-        icon = icon.trim();
-        if (icon.isEmpty())
-            continue;
         const auto info = runCommand({"xwininfo", "-id", icon, "-children"}, 5000);
         const auto parent = info.fromFirstOccurrenceOf("Parent window id: ", false, false).upToFirstOccurrenceOf(" ", false, false);
-        for (auto t : trayers)
+        for (const auto& t : trayers)
         {
-            t = t.trim();
-            if (t.isEmpty())
-                continue;
             // Docked: reparented into trayer's window, or somewhere below it.
             const auto trayerInfo = runCommand({"xwininfo", "-id", t, "-tree"}, 5000);
             const auto hex = "0x" + juce::String::toHexString(icon.getLargeIntValue());

@@ -61,6 +61,8 @@ public:
     bool capture(const juce::String& windowId, const juce::File& png) const;
 
     juce::String xdotool(const juce::StringArray& arguments) const;
+    // The window ids an xdotool search printed (its error lines left out).
+    juce::StringArray searchWindows(const juce::StringArray& arguments) const;
 
 private:
     Options options;
