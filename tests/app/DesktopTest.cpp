@@ -4,6 +4,7 @@
 // build folder's desktop-shots/ for a person to look at.
 
 #include "tests/support/DesktopSession.h"
+#include "tests/support/TrayHost.h"
 
 #include <gtest/gtest.h>
 
@@ -153,6 +154,46 @@ TEST_F(Desktop, TheTrayMenuActsOnTheStateAndQuits)
     // Again: now checked, and choosing it switches it off; then "Beenden" ends the program.
     ASSERT_TRUE(openTrayMenu(icon, program.id()));
     session->xdotool({"key", "Up", "Return"});  // the last entry
+    ASSERT_TRUE(program.finishedWithin(15000));
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(lastLogLine(), "Beenden");
+}
+
+TEST_F(Desktop, ADesktopsStatusNotifierTrayShowsTheIconAndItsMenuActs)
+{
+    open();
+    PrivateSessionBus bus;
+    ASSERT_EQ(bus.start(), "");
+    TrayHost tray;
+    ASSERT_TRUE(tray.ready());
+    Process program;
+    const auto id = startWithWindow(program);
+    ASSERT_TRUE(id.isNotEmpty());
+    EXPECT_EQ(tray.next("registered")["id"].toString(), "varanel-pro");
+    EXPECT_EQ(tray.ask("tooltip", "tooltip")["tooltip"].toString(), juce::String::fromUTF8("Varanel Pro – Verarbeitung aktiv"));
+
+    // Closing hides the window to this tray, with the hint; the tray's activation brings it back.
+    runCommand({"wmctrl", "-i", "-c", id});
+    ASSERT_TRUE(waitUntil([&] { return session->viewableWindow("Varanel Pro").isEmpty(); }, 10000));
+    juce::String hint;
+    ASSERT_TRUE(waitUntil([&] { return (hint = session->viewableWindow(hintTitle)).isNotEmpty(); }, 10000));
+    session->xdotool({"windowactivate", "--sync", hint});
+    session->xdotool({"key", "Return"});
+    tray.ask("activate", "activated");
+    EXPECT_TRUE(waitUntil([&] { return session->viewableWindow("Varanel Pro").isNotEmpty(); }, 10000));
+
+    // The desktop's menu: "Mikrofon stumm" switches the microphone off, "Beenden" quits.
+    tray.ask("abouttoshow", "abouttoshow");
+    const auto layout = tray.ask("layout", "layout")["layout"];
+    const int mute = test::idOf(layout, "Mikrofon stumm");
+    const int quit = test::idOf(layout, "Beenden");
+    ASSERT_GT(mute, 0) << juce::JSON::toString(layout);
+    ASSERT_GT(quit, 0);
+    tray.ask("click " + juce::String(mute), "clicked");
+    EXPECT_TRUE(waitUntil([&] { return muteStored(); }, 15000)) << session->setting("state");
+    tray.ask("abouttoshow", "abouttoshow");
+    EXPECT_EQ(static_cast<int>(test::entry(tray.ask("layout", "layout")["layout"], "Mikrofon stumm")["props"]["toggle-state"]), 1);
+    tray.ask("click " + juce::String(test::idOf(tray.ask("layout", "layout")["layout"], "Beenden")), "clicked");
     ASSERT_TRUE(program.finishedWithin(15000));
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_EQ(lastLogLine(), "Beenden");
