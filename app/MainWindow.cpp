@@ -1,3 +1,4 @@
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "app/MainWindow.h"
 
 #include "ui/Translation.h"
@@ -19,6 +20,7 @@ MainWindow::MainWindow(AppState& appState, Hooks windowHooks)
     setIcon(ui::makeLogo());
     if (!restoreWindowStateFromString(state.settings().getValue("windowState")))
         centreWithSize(getWidth(), getHeight());
+    startTimer(1000);
 }
 
 MainWindow::~MainWindow()
@@ -64,10 +66,13 @@ void MainWindow::activeWindowStatusChanged()
         content->grabKeyboardFocus();
 }
 
+// The window manager resizes as it likes (tiling, snapping, other programs), and the framework
+// does not hold it to the limits on Linux: each resize is checked here, and once a second the
+// size the X server really has (a resize that came while the window was being mapped can leave
+// the framework's idea of the size behind).
 void MainWindow::resized()
 {
     juce::DocumentWindow::resized();
-    // The window manager resizes as it likes (tiling, snapping, other programs): keep the limits.
     const auto bounds = getBounds();
     if (bounds.getWidth() < minWidth || bounds.getHeight() < minHeight || bounds.getWidth() > maxWidth
         || bounds.getHeight() > maxHeight)
@@ -78,6 +83,28 @@ void MainWindow::resized()
                 safe->setSize(std::clamp(safe->getWidth(), minWidth, maxWidth),
                               std::clamp(safe->getHeight(), minHeight, maxHeight));
         });
+    }
+}
+
+void MainWindow::timerCallback()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    if (display == nullptr || getPeer() == nullptr || !isVisible() || isMinimised())
+        return;
+    const auto window = static_cast<::Window>(reinterpret_cast<uintptr_t>(getWindowHandle()));
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    ::Window root = 0;
+    int x = 0, y = 0;
+    unsigned int width = 0, height = 0, border = 0, depth = 0;
+    if (XGetGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth) == 0)
+        return;
+    const auto w = static_cast<int>(width), h = static_cast<int>(height);
+    const int clampedW = std::clamp(w, minWidth, maxWidth), clampedH = std::clamp(h, minHeight, maxHeight);
+    if (clampedW != w || clampedH != h)
+    {
+        XResizeWindow(display, window, static_cast<unsigned int>(clampedW), static_cast<unsigned int>(clampedH));
+        XFlush(display);
     }
 }
 

@@ -14,7 +14,7 @@
 namespace vrn
 {
 
-class MainWindow : public juce::DocumentWindow
+class MainWindow : public juce::DocumentWindow, private juce::Timer
 {
 public:
     struct Hooks
@@ -37,6 +37,9 @@ public:
     static constexpr int minWidth = 1020, minHeight = 680, maxWidth = 4000, maxHeight = 3000;
 
 private:
+    // Brings the window's real size (as the X server has it) back within the limits.
+    void timerCallback() override;
+
     AppState& state;
     Hooks hooks;
     ui::MainComponent* content = nullptr;  // owned by the window

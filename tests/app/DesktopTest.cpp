@@ -36,7 +36,8 @@ protected:
     {
         program = session->startProgram(arguments);
         juce::String id;
-        waitUntil([&] { return (id = session->viewableWindow("Varanel Pro")).isNotEmpty(); }, 30000);
+        if (waitUntil([&] { return (id = session->viewableWindow("Varanel Pro")).isNotEmpty(); }, 30000))
+            juce::Thread::sleep(1000);  // the window manager's first moves and focus have settled
         return id;
     }
 
@@ -59,6 +60,34 @@ protected:
         if (shown)
             session->xdotool({"windowfocus", "--sync", menu});
         return shown;
+    }
+
+    // The header's mute button is lit (red): the program has taken the edit.
+    bool muteButtonLit(const juce::String& id) const
+    {
+        const auto png = session->configFolder().getSiblingFile("mute-check.png");
+        if (!session->capture(id, png))
+            return false;
+        const auto picture = juce::ImageFileFormat::loadFrom(png);
+        if (!picture.isValid())
+            return false;
+        const auto pixel = picture.getPixelAt(picture.getWidth() - 66, 20);
+        return pixel.getRed() > 180 && pixel.getGreen() < 120;
+    }
+
+    // Ctrl+M in the window, and the program shows it took it. The key goes to the window that
+    // has the X input focus; a fresh display's window manager may hand it over late, so the key
+    // is pressed again (never while the button is lit) until it arrives.
+    void muteWithTheKeyboard(const juce::String& id) const
+    {
+        for (int attempt = 0; attempt < 5 && !muteButtonLit(id); ++attempt)
+        {
+            session->xdotool({"windowactivate", "--sync", id});
+            session->xdotool({"key", "ctrl+m"});
+            if (waitUntil([&] { return muteButtonLit(id); }, 3000))
+                return;
+        }
+        ASSERT_TRUE(muteButtonLit(id));
     }
 
     juce::String lastLogLine() const
@@ -251,11 +280,8 @@ TEST_F(Desktop, QuittingAsTheDesktopAsksSavesTheLastEdit)
         Process program;
         const auto id = startWithWindow(program);
         ASSERT_TRUE(id.isNotEmpty());
-        session->xdotool({"windowactivate", "--sync", id});
-        juce::Thread::sleep(300);
-        session->xdotool({"key", "ctrl+m"});
-        juce::Thread::sleep(100);
-        program.signal(signal);
+        muteWithTheKeyboard(id);
+        program.signal(signal);  // long before the settings' own save
         ASSERT_TRUE(program.finishedWithin(15000));
         EXPECT_EQ(program.exitCode(), 0);
         EXPECT_EQ(lastLogLine(), "Beenden");
@@ -270,10 +296,7 @@ TEST_F(Desktop, LosingTheDisplaySavesTheLastEdit)
     Process program;
     const auto id = startWithWindow(program);
     ASSERT_TRUE(id.isNotEmpty());
-    session->xdotool({"windowactivate", "--sync", id});
-    juce::Thread::sleep(300);
-    session->xdotool({"key", "ctrl+m"});
-    juce::Thread::sleep(150);
+    muteWithTheKeyboard(id);
     session->stopDisplay();
     ASSERT_TRUE(program.finishedWithin(15000));
     EXPECT_TRUE(muteStored()) << session->setting("state");
