@@ -79,6 +79,14 @@ void VaranelApplication::initialise(const juce::String& commandLineText)
     }
 
     tray = std::make_unique<TrayIcon>(*state, [this] { showMainWindow(); }, [this] { systemRequestedQuit(); });
+    tray->onHostChanged = [this](bool hosted) {
+        // The tray went away while the window was hidden in it: put the window where it can be found.
+        if (!hosted && (window == nullptr || !window->isVisible()))
+        {
+            showMainWindow();
+            window->setMinimised(true);
+        }
+    };
 
     if (!state->settings().getBoolValue("autostartDefaultApplied", false))
     {

@@ -164,6 +164,25 @@ TEST_F(Desktop, ClosingGoesToTheTrayWithTheHintOnceAndTheIconBringsItBack)
     EXPECT_FALSE(program.hasExited());
 }
 
+TEST_F(Desktop, ATrayThatGoesAwayLeavesTheWindowWithinReachAndARestartedOneGetsTheIcon)
+{
+    open({true, true});
+    Process program;
+    const auto id = startWithWindow(program);
+    ASSERT_TRUE(id.isNotEmpty());
+    ASSERT_TRUE(waitUntil([&] { return session->dockedTrayIcon(program.id()).isNotEmpty(); }, 30000));
+    runCommand({"wmctrl", "-i", "-c", id});
+    ASSERT_TRUE(waitUntil([&] { return session->viewableWindow("Varanel Pro").isEmpty(); }, 10000));
+
+    session->stopTray();
+    juce::String shown;
+    ASSERT_TRUE(waitUntil([&] { return (shown = session->searchWindows({"--name", "^Varanel Pro$"})[0]).isNotEmpty()
+                                       && session->windowState(shown) == "Iconic"; }, 10000));
+
+    session->startTray();
+    EXPECT_TRUE(waitUntil([&] { return session->dockedTrayIcon(program.id()).isNotEmpty(); }, 30000));
+}
+
 TEST_F(Desktop, TheTrayMenuActsOnTheStateAndQuits)
 {
     open({true, true});
@@ -180,9 +199,22 @@ TEST_F(Desktop, TheTrayMenuActsOnTheStateAndQuits)
     session->xdotool({"key", "Down", "Down", "Return"});
     EXPECT_TRUE(waitUntil([&] { return muteStored(); }, 15000)) << session->setting("state");
 
-    // Again: now checked, and choosing it switches it off; then "Beenden" ends the program.
+    // "Beenden", the last entry, ends the program.
     ASSERT_TRUE(openTrayMenu(icon, program.id()));
-    session->xdotool({"key", "Up", "Return"});  // the last entry
+    session->xdotool({"key", "Up", "Return"});
+    ASSERT_TRUE(program.finishedWithin(15000));
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(lastLogLine(), "Beenden");
+}
+
+TEST_F(Desktop, AQuitWhileTheTrayMenuIsOpenEndsCleanly)
+{
+    open({true, true});
+    Process program = session->startProgram({"--minimized"});
+    juce::String icon;
+    ASSERT_TRUE(waitUntil([&] { return (icon = session->dockedTrayIcon(program.id())).isNotEmpty(); }, 30000));
+    ASSERT_TRUE(openTrayMenu(icon, program.id()));
+    program.signal(SIGTERM);
     ASSERT_TRUE(program.finishedWithin(15000));
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_EQ(lastLogLine(), "Beenden");
