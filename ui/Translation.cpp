@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string>
 #include <unordered_map>
 
 namespace vrn
@@ -68,43 +69,82 @@ bool isDigit(juce::juce_wchar c)
     return c >= '0' && c <= '9';
 }
 
+// A text as UTF-32 and back: walking and cutting by index then costs what the part costs, never
+// a walk from the start of the UTF-8 text (which made long texts quadratic).
+std::u32string toUtf32(const juce::String& text)
+{
+    std::u32string result;
+    result.reserve(static_cast<size_t>(text.length()));
+    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+        result.push_back(static_cast<char32_t>(*p));
+    return result;
+}
+
+juce::String fromUtf32(const char32_t* begin, const char32_t* end)
+{
+    std::u32string part(begin, end);
+    return juce::String(juce::CharPointer_UTF32(reinterpret_cast<const juce::CharPointer_UTF32::CharType*>(part.c_str())));
+}
+
+// White space as the C locale knows it, whatever locale the process runs in.
+bool isBlank(char32_t c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+juce::String trimmed(const juce::String& text, bool end = true)
+{
+    const auto chars = toUtf32(text);
+    size_t first = 0, last = chars.size();
+    while (first < last && isBlank(chars[first]))
+        ++first;
+    while (end && last > first && isBlank(chars[last - 1]))
+        --last;
+    if (first == 0 && last == chars.size())
+        return text;
+    return fromUtf32(chars.data() + first, chars.data() + last);
+}
+
 // The placeholder key of a text ("#" for each number) and its numbers as written in English
 // (decimal comma as a point, the minus sign U+2212 as a hyphen-minus).
-void placeholderKey(const juce::String& text, juce::String& key, juce::StringArray& numbers)
+void placeholderKey(const juce::String& text, juce::String& keyText, juce::StringArray& numbers)
 {
-    const auto* chars = text.toUTF32().getAddress();
-    const int length = text.length();
-    for (int i = 0; i < length;)
+    const auto chars = toUtf32(text);
+    const size_t length = chars.size();
+    std::u32string key;
+    key.reserve(length);
+    for (size_t i = 0; i < length;)
     {
-        const juce::juce_wchar c = chars[i];
-        const bool sign = (c == '+' || c == '-' || c == 0x2212) && i + 1 < length && isDigit(chars[i + 1]);
-        if (!isDigit(c) && !sign)
+        const char32_t c = chars[i];
+        const bool sign = (c == '+' || c == '-' || c == 0x2212) && i + 1 < length && isDigit(static_cast<juce::juce_wchar>(chars[i + 1]));
+        if (!isDigit(static_cast<juce::juce_wchar>(c)) && !sign)
         {
-            key += juce::String::charToString(c);
+            key.push_back(c);
             ++i;
             continue;
         }
-        juce::String number;
+        std::string number;
         if (sign)
         {
-            number += c == 0x2212 ? juce::juce_wchar('-') : c;
+            number.push_back(c == 0x2212 ? '-' : static_cast<char>(c));
             ++i;
         }
         while (i < length)
         {
-            if (isDigit(chars[i]))
-                number += juce::String::charToString(chars[i++]);
-            else if ((chars[i] == ',' || chars[i] == '.') && i + 1 < length && isDigit(chars[i + 1]))
+            if (isDigit(static_cast<juce::juce_wchar>(chars[i])))
+                number.push_back(static_cast<char>(chars[i++]));
+            else if ((chars[i] == ',' || chars[i] == '.') && i + 1 < length && isDigit(static_cast<juce::juce_wchar>(chars[i + 1])))
             {
-                number += ".";
+                number.push_back('.');
                 ++i;
             }
             else
                 break;
         }
         numbers.add(number);
-        key += "#";
+        key.push_back('#');
     }
+    keyText = fromUtf32(key.data(), key.data() + key.size());
 }
 
 juce::String singlePhrase(const juce::String& text, int depth)
@@ -117,13 +157,13 @@ juce::String singlePhrase(const juce::String& text, int depth)
             && text.endsWith(row.after))
             return row.englishBefore
                    + text.substring(row.before.length(), text.length() - row.after.length()) + row.englishAfter;
-    const auto core = text.trim();
+    const auto core = trimmed(text);
     if (core.isEmpty() || depth > 4)
         return text;
 
     if (core.length() != text.length())
     {
-        const int lead = text.length() - text.trimStart().length();
+        const int lead = text.length() - trimmed(text, false).length();
         return text.substring(0, lead) + singlePhrase(core, depth + 1) + text.substring(lead + core.length());
     }
 
@@ -162,14 +202,16 @@ juce::String singlePhrase(const juce::String& text, int depth)
 
 juce::StringArray splitAt(const juce::String& text, const juce::String& separator)
 {
+    const auto chars = toUtf32(text);
+    const auto sep = toUtf32(separator);
     juce::StringArray parts;
-    int start = 0;
-    for (int at = text.indexOf(separator); at >= 0; at = text.indexOf(start, separator))
+    size_t start = 0;
+    for (auto at = chars.find(sep); at != std::u32string::npos; at = chars.find(sep, start))
     {
-        parts.add(text.substring(start, at));
-        start = at + separator.length();
+        parts.add(fromUtf32(chars.data() + start, chars.data() + at));
+        start = at + sep.size();
     }
-    parts.add(text.substring(start));
+    parts.add(fromUtf32(chars.data() + start, chars.data() + chars.size()));
     return parts;
 }
 

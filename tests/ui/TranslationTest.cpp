@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <set>
 
 namespace vrn
@@ -106,6 +107,41 @@ TEST(TranslationTable, KeysAreUniqueAndPlaceholdersMatch)
             EXPECT_EQ(text.indexOf("{}"), text.lastIndexOf("{}")) << "more than one free part: " << pair.german;
         EXPECT_EQ(german.contains("{}"), english.contains("{}")) << pair.german;
     }
+}
+
+TEST_F(English, TheProcessLocaleChangesNothing)
+{
+    // The framework switches the process locale around key presses; an em space (U+2003) is white
+    // space in C.UTF-8 but not in C, and numbers parse differently in other locales.
+    const auto emSpaced = u8("\xe2\x80\x83Stark\xe2\x80\x83");
+    const juce::String texts[] = {emSpaced, "  Stark  ", "Hochpass 80 Hz", u8("Gate \xe2\x88\x92""48,5 dB"),
+                                  "Kompressor 2,5:1 ab -20 dB"};
+    std::vector<juce::String> inC;
+    std::setlocale(LC_ALL, "C");
+    for (const auto& text : texts)
+        inC.push_back(tr(text + " "));  // a key of its own, so the cache does not answer
+    for (const char* locale : {"C.UTF-8", "de_DE.UTF-8"})
+    {
+        if (std::setlocale(LC_ALL, locale) == nullptr)
+            continue;
+        for (size_t i = 0; i < std::size(texts); ++i)
+            EXPECT_EQ(tr(texts[i] + "  "), inC[i] + " ") << locale << ": " << texts[i];
+    }
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(inC[0], emSpaced + " ");   // an em space is not trimmed: the text stays as it is
+    EXPECT_EQ(inC[1], "  Strong   ");
+}
+
+TEST_F(English, LongTextsComeBackWholeAndTranslated)
+{
+    juce::String text;
+    for (int i = 0; i < 2000; ++i)
+        text << "Stark, ";
+    text << "Abgebrochen.";
+    const auto result = tr(text);
+    EXPECT_TRUE(result.startsWith("Strong, Strong, "));
+    EXPECT_TRUE(result.endsWith("Strong, Cancelled."));
+    EXPECT_EQ(result.length(), text.length() + 2000 - 2);  // "Stark" -> "Strong", "Abgebrochen." -> "Cancelled."
 }
 
 }  // namespace
