@@ -20,7 +20,7 @@ MainWindow::MainWindow(AppState& appState, Hooks windowHooks)
     setIcon(ui::makeLogo());
     if (!restoreWindowStateFromString(state.settings().getValue("windowState")))
         centreWithSize(getWidth(), getHeight());
-    startTimer(1000);
+    startTimer(250);
 }
 
 MainWindow::~MainWindow()
@@ -67,9 +67,10 @@ void MainWindow::activeWindowStatusChanged()
 }
 
 // The window manager resizes as it likes (tiling, snapping, other programs), and the framework
-// does not hold it to the limits on Linux: each resize is checked here, and once a second the
+// does not hold it to the limits on Linux: each resize is checked here, and four times a second the
 // size the X server really has (a resize that came while the window was being mapped can leave
-// the framework's idea of the size behind).
+// the framework's idea of the size behind). The same timer repeats a minimise request until the
+// window manager has followed it.
 void MainWindow::resized()
 {
     juce::DocumentWindow::resized();
@@ -86,8 +87,30 @@ void MainWindow::resized()
     }
 }
 
+void MainWindow::minimiseWhenMapped()
+{
+    minimisePending = true;
+    setMinimised(true);
+}
+
+void MainWindow::bringToFront()
+{
+    minimisePending = false;
+    setVisible(true);
+    setMinimised(false);
+    toFront(true);
+}
+
 void MainWindow::timerCallback()
 {
+    if (minimisePending)
+    {
+        if (isMinimised())
+            minimisePending = false;
+        else
+            setMinimised(true);
+    }
+
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
     auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
     if (display == nullptr || getPeer() == nullptr || !isVisible() || isMinimised())

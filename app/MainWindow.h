@@ -34,6 +34,12 @@ public:
 
     ui::MainComponent& mainComponent() { return *content; }
 
+    // Minimises the window as soon as the window manager has taken it (a request made before
+    // that is lost), for a window shown only to be within reach.
+    void minimiseWhenMapped();
+    // Visible, not minimised, in front with the keyboard.
+    void bringToFront();
+
     static constexpr int minWidth = 1020, minHeight = 680, maxWidth = 4000, maxHeight = 3000;
 
 private:
@@ -43,6 +49,7 @@ private:
     AppState& state;
     Hooks hooks;
     ui::MainComponent* content = nullptr;  // owned by the window
+    bool minimisePending = false;
 };
 
 }  // namespace vrn

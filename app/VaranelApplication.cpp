@@ -84,7 +84,7 @@ void VaranelApplication::initialise(const juce::String& commandLineText)
         if (!hosted && (window == nullptr || !window->isVisible()))
         {
             showMainWindow();
-            window->setMinimised(true);
+            window->minimiseWhenMapped();
         }
     };
 
@@ -106,7 +106,7 @@ void VaranelApplication::initialise(const juce::String& commandLineText)
             if (app != nullptr && app->tray != nullptr && !app->tray->hasHost() && app->window == nullptr)
             {
                 app->showMainWindow();
-                app->window->setMinimised(true);
+                app->window->minimiseWhenMapped();
             }
         });
     }
@@ -168,9 +168,7 @@ void VaranelApplication::showMainWindow()
         hooks.quit = [this] { systemRequestedQuit(); };
         window = std::make_unique<MainWindow>(*state, std::move(hooks));
     }
-    window->setVisible(true);
-    window->setMinimised(false);
-    window->toFront(true);
+    window->bringToFront();
 }
 
 void VaranelApplication::windowHidden()

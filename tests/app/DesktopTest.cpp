@@ -75,19 +75,21 @@ protected:
         return pixel.getRed() > 180 && pixel.getGreen() < 120;
     }
 
-    // Ctrl+M in the window, and the program shows it took it. The key goes to the window that
-    // has the X input focus; a fresh display's window manager may hand it over late, so the key
-    // is pressed again (never while the button is lit) until it arrives.
-    void muteWithTheKeyboard(const juce::String& id) const
+    // A click on the header's mute button, and the program shows it took it.
+    void muteWithTheMouse(const juce::String& id) const
     {
-        for (int attempt = 0; attempt < 5 && !muteButtonLit(id); ++attempt)
-        {
-            session->xdotool({"windowactivate", "--sync", id});
-            session->xdotool({"key", "ctrl+m"});
-            if (waitUntil([&] { return muteButtonLit(id); }, 3000))
-                return;
-        }
-        ASSERT_TRUE(muteButtonLit(id));
+        const auto width = session->windowGeometry(id).getWidth();
+        session->xdotool({"mousemove", "--window", id, juce::String(width - 66), "28", "click", "1"});
+        ASSERT_TRUE(waitUntil([&] { return muteButtonLit(id); }, 15000));
+    }
+
+    // The program's main window is there, minimised.
+    bool iconicWindow() const
+    {
+        for (const auto& window : session->searchWindows({"--name", "^Varanel Pro$"}))
+            if (session->windowState(window) == "Iconic")
+                return true;
+        return false;
     }
 
     juce::String lastLogLine() const
@@ -175,9 +177,7 @@ TEST_F(Desktop, ATrayThatGoesAwayLeavesTheWindowWithinReachAndARestartedOneGetsT
     ASSERT_TRUE(waitUntil([&] { return session->viewableWindow("Varanel Pro").isEmpty(); }, 10000));
 
     session->stopTray();
-    juce::String shown;
-    ASSERT_TRUE(waitUntil([&] { return (shown = session->searchWindows({"--name", "^Varanel Pro$"})[0]).isNotEmpty()
-                                       && session->windowState(shown) == "Iconic"; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return iconicWindow(); }, 10000));
 
     session->startTray();
     EXPECT_TRUE(waitUntil([&] { return session->dockedTrayIcon(program.id()).isNotEmpty(); }, 30000));
@@ -278,9 +278,7 @@ TEST_F(Desktop, AMinimisedStartWithoutATrayShowsTheWindowMinimised)
 {
     open();
     Process program = session->startProgram({"--minimized"});
-    juce::String id;
-    ASSERT_TRUE(waitUntil([&] { return (id = session->searchWindows({"--name", "^Varanel Pro$"})[0]).isNotEmpty(); }, 20000));
-    EXPECT_TRUE(waitUntil([&] { return session->windowState(id) == "Iconic"; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return iconicWindow(); }, 20000));
 }
 
 TEST_F(Desktop, TheWindowKeepsItsSizeLimitsAgainstOutsideResizes)
@@ -312,7 +310,7 @@ TEST_F(Desktop, QuittingAsTheDesktopAsksSavesTheLastEdit)
         Process program;
         const auto id = startWithWindow(program);
         ASSERT_TRUE(id.isNotEmpty());
-        muteWithTheKeyboard(id);
+        muteWithTheMouse(id);
         program.signal(signal);  // long before the settings' own save
         ASSERT_TRUE(program.finishedWithin(15000));
         EXPECT_EQ(program.exitCode(), 0);
@@ -328,7 +326,7 @@ TEST_F(Desktop, LosingTheDisplaySavesTheLastEdit)
     Process program;
     const auto id = startWithWindow(program);
     ASSERT_TRUE(id.isNotEmpty());
-    muteWithTheKeyboard(id);
+    muteWithTheMouse(id);
     session->stopDisplay();
     ASSERT_TRUE(program.finishedWithin(15000));
     EXPECT_TRUE(muteStored()) << session->setting("state");
