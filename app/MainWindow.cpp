@@ -1,6 +1,7 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "app/MainWindow.h"
 
+#include "ui/MessageBox.h"
 #include "ui/Translation.h"
 #include "ui/look/Palette.h"
 
@@ -48,8 +49,7 @@ void MainWindow::closeButtonPressed()
     if (firstTime)
     {
         state.settings().setValue("trayHintShown", true);
-        // No associated component: the box lives on after this window is deleted.
-        juce::AlertWindow::showMessageBoxAsync(
+        ui::showMessageAsync(
             juce::MessageBoxIconType::InfoIcon, tr("Varanel Pro läuft weiter"),
             tr(juce::String::fromUTF8("Deine Stimme wird im Hintergrund weiter verarbeitet. Über das Symbol im "
                                       "Infobereich der Taskleiste öffnest du das Fenster wieder oder beendest das "

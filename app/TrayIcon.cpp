@@ -107,16 +107,9 @@ class TrayIcon::XEmbedIcon : public juce::SystemTrayIconComponent
 public:
     explicit XEmbedIcon(TrayIcon& trayIcon) : owner(trayIcon)
     {
-        dock();
-        setIconTooltip(tr(toolTipText));
-    }
-
-    // Asks the tray to take the icon (again: the request races the window manager's handling of
-    // the new window, and a tray that missed it never takes the icon by itself).
-    void dock()
-    {
         const auto logo = ui::makeLogo();
-        setIconImage(logo, logo);
+        setIconImage(logo, logo);  // asks the tray to take the icon
+        setIconTooltip(tr(toolTipText));
     }
 
     void mouseDown(const juce::MouseEvent& e) override
@@ -205,20 +198,27 @@ void TrayIcon::timerCallback()
     }
     else if (xembed != nullptr && !isDocked(xembed->getWindowHandle()) && ++undockedTicks % 2 == 0)
     {
-        xembed->dock();
+        // Not taken within a second: a new icon window asks again (the window manager may have
+        // framed the first one as an ordinary window, and the tray cannot take that one).
+        xembed.reset();
+        xembed = std::make_unique<XEmbedIcon>(*this);
     }
     hostMayHaveChanged();
 }
 
 void TrayIcon::hostMayHaveChanged()
 {
+    // Shown at once; lost only after a second without a tray, so that an icon the tray takes
+    // again (a new icon for a restarted manager, a repeated dock request) is no loss.
     const bool now = hasHost();
-    if (now != hosted)
-    {
-        hosted = now;
-        if (onHostChanged)
-            onHostChanged(hosted);
-    }
+    if (now)
+        ticksWithoutHost = 0;
+    if (now == hosted || (!now && ++ticksWithoutHost < 2))
+        return;
+    hosted = now;
+    juce::Logger::writeToLog(hosted ? "Infobereich: Symbol angezeigt" : "Infobereich: kein Symbol");
+    if (onHostChanged)
+        onHostChanged(hosted);
 }
 
 }  // namespace vrn

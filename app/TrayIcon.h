@@ -32,7 +32,7 @@ public:
     // Sets the tooltip in the language in force (after a language switch).
     void updateToolTip();
 
-    // Called when the icon gains or loses its host.
+    // Called when the icon gains its host, or has been without one for a second.
     std::function<void(bool)> onHostChanged;
 
 
@@ -49,6 +49,7 @@ private:
     std::unique_ptr<XEmbedIcon> xembed;
     unsigned long xembedOwner = 0;  // the XEmbed tray manager's window the icon was made for
     int undockedTicks = 0;
+    int ticksWithoutHost = 0;
     bool hosted = false;
 };
 

@@ -4,6 +4,7 @@
 #include "app/QuitSignals.h"
 #include "app/ScreenshotMode.h"
 #include "app/SystemLanguage.h"
+#include "ui/MessageBox.h"
 #include "ui/Translation.h"
 #include "ui/look/Palette.h"
 
@@ -79,14 +80,6 @@ void VaranelApplication::initialise(const juce::String& commandLineText)
     }
 
     tray = std::make_unique<TrayIcon>(*state, [this] { showMainWindow(); }, [this] { systemRequestedQuit(); });
-    tray->onHostChanged = [this](bool hosted) {
-        // The tray went away while the window was hidden in it: put the window where it can be found.
-        if (!hosted && (window == nullptr || !window->isVisible()))
-        {
-            showMainWindow();
-            window->minimiseWhenMapped();
-        }
-    };
 
     if (!state->settings().getBoolValue("autostartDefaultApplied", false))
     {
@@ -147,11 +140,10 @@ void VaranelApplication::applyLanguage()
 void VaranelApplication::showUpdateMessages(const CommandLine& commandLine)
 {
     if (commandLine.updated())
-        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::InfoIcon, "Varanel Pro",
-                                               tr(juce::String::fromUTF8("Update erfolgreich installiert – Version "))
-                                                   + getApplicationVersion());
+        ui::showMessageAsync(juce::MessageBoxIconType::InfoIcon, "Varanel Pro",
+                             tr("Update erfolgreich installiert – Version ") + getApplicationVersion());
     if (commandLine.updateFailed())
-        juce::AlertWindow::showMessageBoxAsync(
+        ui::showMessageAsync(
             juce::MessageBoxIconType::WarningIcon, "Varanel Pro",
             tr("Das Update konnte nicht installiert werden. Die bisherige Version läuft weiter."));
 }
