@@ -186,16 +186,33 @@ TEST_F(Desktop, TheTrayMenuActsOnTheStateAndQuits)
     juce::Thread::sleep(3500);  // past the moment a tray-less start would show its window
     EXPECT_TRUE(session->viewableWindow("Varanel Pro").isEmpty());  // tray only
 
-    // Right click: the menu; the second entry that can be chosen is "Mikrofon stumm".
-    ASSERT_TRUE(openTrayMenu(icon, program.id()));
-    session->capture("root", shots.getChildFile("tray-menu-de.png"));
-    session->xdotool({"key", "Down", "Down", "Return"});
-    EXPECT_TRUE(waitUntil([&] { return muteStored(); }, 15000)) << session->setting("state");
+    // Right click: the menu; the second entry that can be chosen is "Mikrofon stumm". Keys reach
+    // the menu only once it has the X input focus, which a busy machine hands over late: a menu
+    // that took no key is closed and opened again (the state shows whether it took them).
+    bool muted = false;
+    for (int attempt = 0; attempt < 3 && !muted; ++attempt)
+    {
+        ASSERT_TRUE(openTrayMenu(icon, program.id()));
+        if (attempt == 0)
+            session->capture("root", shots.getChildFile("tray-menu-de.png"));
+        session->xdotool({"key", "Down", "Down", "Return"});
+        muted = waitUntil([&] { return muteStored(); }, 10000);
+        if (!muted)
+            session->xdotool({"key", "Escape"});
+    }
+    EXPECT_TRUE(muted) << session->setting("state");
 
     // "Beenden", the last entry, ends the program.
-    ASSERT_TRUE(openTrayMenu(icon, program.id()));
-    session->xdotool({"key", "Up", "Return"});
-    ASSERT_TRUE(program.finishedWithin(15000));
+    bool ended = false;
+    for (int attempt = 0; attempt < 3 && !ended; ++attempt)
+    {
+        ASSERT_TRUE(openTrayMenu(icon, program.id()));
+        session->xdotool({"key", "Up", "Return"});
+        ended = program.finishedWithin(8000);
+        if (!ended)
+            session->xdotool({"key", "Escape"});
+    }
+    ASSERT_TRUE(ended);
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_EQ(lastLogLine(), "Beenden");
 }
