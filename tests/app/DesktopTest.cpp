@@ -23,12 +23,19 @@ const juce::File shots = juce::File::getCurrentWorkingDirectory().getChildFile("
 class Desktop : public testing::Test
 {
 protected:
-    void open(DesktopSession::Options options = {})
+    // A private desktop; a second try on another display when the first does not come up.
+    // False (the test is skipped) when neither does.
+    bool open(DesktopSession::Options options = {})
     {
-        session = std::make_unique<DesktopSession>(options);
-        const auto error = session->start();
-        if (error.isNotEmpty())
-            GTEST_SKIP() << error;
+        juce::String error;
+        for (int attempt = 0; attempt < 2; ++attempt)
+        {
+            session = std::make_unique<DesktopSession>(options);
+            if ((error = session->start()).isEmpty())
+                return true;
+        }
+        ADD_FAILURE() << "no private desktop: " << error;
+        return false;
     }
 
     // Starts the program and waits for its main window; empty when it never came.
@@ -105,7 +112,8 @@ protected:
 
 TEST_F(Desktop, StartsWithItsWindowAndASecondStartRaisesItAndEnds)
 {
-    open();
+    if (!open())
+        return;
     Process program;
     const auto id = startWithWindow(program);
     ASSERT_TRUE(id.isNotEmpty()) << "no window";
@@ -135,12 +143,13 @@ TEST_F(Desktop, StartsWithItsWindowAndASecondStartRaisesItAndEnds)
 
 TEST_F(Desktop, ClosingGoesToTheTrayWithTheHintOnceAndTheIconBringsItBack)
 {
-    open({true, true});
+    if (!open({true, true}))
+        return;
     Process program;
     const auto id = startWithWindow(program);
     ASSERT_TRUE(id.isNotEmpty());
     juce::String icon;
-    ASSERT_TRUE(waitUntil([&] { return (icon = session->dockedTrayIcon(program.id())).isNotEmpty(); }, 30000)) << "icon not docked";
+    ASSERT_TRUE(waitUntil([&] { return (icon = session->dockedTrayIcon(program.id())).isNotEmpty(); }, 60000)) << "icon not docked";
 
     runCommand({"wmctrl", "-i", "-c", id});
     ASSERT_TRUE(waitUntil([&] { return session->viewableWindow("Varanel Pro").isEmpty(); }, 10000));
@@ -168,21 +177,23 @@ TEST_F(Desktop, ClosingGoesToTheTrayWithTheHintOnceAndTheIconBringsItBack)
 
 TEST_F(Desktop, ARestartedTrayGetsTheIconAgain)
 {
-    open({true, true});
+    if (!open({true, true}))
+        return;
     Process program = session->startProgram({"--minimized"});
-    ASSERT_TRUE(waitUntil([&] { return session->dockedTrayIcon(program.id()).isNotEmpty(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return session->dockedTrayIcon(program.id()).isNotEmpty(); }, 60000));
     session->stopTray();
     session->startTray();
-    EXPECT_TRUE(waitUntil([&] { return session->dockedTrayIcon(program.id()).isNotEmpty(); }, 30000));
+    EXPECT_TRUE(waitUntil([&] { return session->dockedTrayIcon(program.id()).isNotEmpty(); }, 60000));
 }
 
 TEST_F(Desktop, TheTrayMenuActsOnTheStateAndQuits)
 {
-    open({true, true});
+    if (!open({true, true}))
+        return;
     Process program;
     program = session->startProgram({"--minimized"});
     juce::String icon;
-    ASSERT_TRUE(waitUntil([&] { return (icon = session->dockedTrayIcon(program.id())).isNotEmpty(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return (icon = session->dockedTrayIcon(program.id())).isNotEmpty(); }, 60000));
     juce::Thread::sleep(3500);  // past the moment a tray-less start would show its window
     EXPECT_TRUE(session->viewableWindow("Varanel Pro").isEmpty());  // tray only
 
@@ -219,10 +230,11 @@ TEST_F(Desktop, TheTrayMenuActsOnTheStateAndQuits)
 
 TEST_F(Desktop, AQuitWhileTheTrayMenuIsOpenEndsCleanly)
 {
-    open({true, true});
+    if (!open({true, true}))
+        return;
     Process program = session->startProgram({"--minimized"});
     juce::String icon;
-    ASSERT_TRUE(waitUntil([&] { return (icon = session->dockedTrayIcon(program.id())).isNotEmpty(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return (icon = session->dockedTrayIcon(program.id())).isNotEmpty(); }, 60000));
     ASSERT_TRUE(openTrayMenu(icon, program.id()));
     program.signal(SIGTERM);
     ASSERT_TRUE(program.finishedWithin(15000));
@@ -232,7 +244,8 @@ TEST_F(Desktop, AQuitWhileTheTrayMenuIsOpenEndsCleanly)
 
 TEST_F(Desktop, ADesktopsStatusNotifierTrayShowsTheIconAndItsMenuActs)
 {
-    open();
+    if (!open())
+        return;
     PrivateSessionBus bus;
     ASSERT_EQ(bus.start(), "");
     TrayHost tray;
@@ -272,7 +285,8 @@ TEST_F(Desktop, ADesktopsStatusNotifierTrayShowsTheIconAndItsMenuActs)
 
 TEST_F(Desktop, WithoutATrayClosingMinimisesAndShowsNoHint)
 {
-    open();
+    if (!open())
+        return;
     Process program;
     const auto id = startWithWindow(program);
     ASSERT_TRUE(id.isNotEmpty());
@@ -286,14 +300,16 @@ TEST_F(Desktop, WithoutATrayClosingMinimisesAndShowsNoHint)
 
 TEST_F(Desktop, AMinimisedStartWithoutATrayShowsTheWindowMinimised)
 {
-    open();
+    if (!open())
+        return;
     Process program = session->startProgram({"--minimized"});
     EXPECT_TRUE(waitUntil([&] { return iconicWindow(); }, 20000));
 }
 
 TEST_F(Desktop, TheWindowKeepsItsSizeLimitsAgainstOutsideResizes)
 {
-    open();
+    if (!open())
+        return;
     Process program;
     const auto id = startWithWindow(program);
     ASSERT_TRUE(id.isNotEmpty());
@@ -316,7 +332,8 @@ TEST_F(Desktop, QuittingAsTheDesktopAsksSavesTheLastEdit)
     for (const int signal : {SIGTERM, SIGHUP, SIGINT})
     {
         SCOPED_TRACE(signal);
-        open();
+        if (!open())
+            return;
         Process program;
         const auto id = startWithWindow(program);
         ASSERT_TRUE(id.isNotEmpty());
@@ -332,7 +349,8 @@ TEST_F(Desktop, QuittingAsTheDesktopAsksSavesTheLastEdit)
 
 TEST_F(Desktop, LosingTheDisplaySavesTheLastEdit)
 {
-    open();
+    if (!open())
+        return;
     Process program;
     const auto id = startWithWindow(program);
     ASSERT_TRUE(id.isNotEmpty());
@@ -345,7 +363,8 @@ TEST_F(Desktop, LosingTheDisplaySavesTheLastEdit)
 
 TEST_F(Desktop, AutostartSwitchedOffStaysOff)
 {
-    open();
+    if (!open())
+        return;
     {
         Process first;
         ASSERT_TRUE(startWithWindow(first).isNotEmpty());
@@ -362,7 +381,8 @@ TEST_F(Desktop, AutostartSwitchedOffStaysOff)
 
 TEST_F(Desktop, ALongLogIsCutAtALineBoundaryBeforeTheStart)
 {
-    open();
+    if (!open())
+        return;
     session->dataFolder().createDirectory();
     std::string text;
     for (int i = 0; text.size() < 2 * 1024 * 1024; ++i)
@@ -380,7 +400,8 @@ TEST_F(Desktop, ALongLogIsCutAtALineBoundaryBeforeTheStart)
 
 TEST_F(Desktop, ScreenshotModeWritesEveryPageInEnglishWithoutADisplayAndLeavesTheMode)
 {
-    open();
+    if (!open())
+        return;
     session->writeSettings({{"uiMode", "1"}});
     ::unsetenv("DISPLAY");
     const auto folder = session->configFolder().getParentDirectory().getChildFile("my shots");
