@@ -1,5 +1,7 @@
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1  // before the framework's first include
 #include "app/MainWindow.h"
+
+#include "app/X11Display.h"
 
 #include "ui/MessageBox.h"
 #include "ui/Translation.h"
@@ -111,8 +113,7 @@ void MainWindow::timerCallback()
             setMinimised(true);
     }
 
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    auto* display = x11Display();
     if (display == nullptr || getPeer() == nullptr || !isVisible() || isMinimised())
         return;
     const auto window = static_cast<::Window>(reinterpret_cast<uintptr_t>(getWindowHandle()));

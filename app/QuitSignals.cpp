@@ -1,5 +1,7 @@
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1  // before the framework's first include
 #include "app/QuitSignals.h"
+
+#include "app/X11Display.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -80,9 +82,8 @@ void remove()
 void onDisplayLost(std::function<void()> saveEverything)
 {
     displayLostFunction = std::move(saveEverything);
-    if (auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating())
-        if (auto* display = windowSystem->getDisplay())
-            XSetIOErrorExitHandler(display, displayLost, nullptr);
+    if (auto* display = x11Display())
+        XSetIOErrorExitHandler(display, displayLost, nullptr);
 }
 
 }  // namespace vrn::quitSignals

@@ -1,5 +1,7 @@
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1  // before the framework's first include
 #include "app/TrayIcon.h"
+
+#include "app/X11Display.h"
 
 #include "app/StatusNotifierItem.h"
 
@@ -18,8 +20,7 @@ const char* toolTipText = "Varanel Pro – Verarbeitung aktiv";
 // The window of the XEmbed tray manager on the default screen, or 0.
 unsigned long xembedManager()
 {
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    auto* display = x11Display();
     if (display == nullptr)
         return 0;
     juce::XWindowSystemUtilities::ScopedXLock lock;
@@ -31,8 +32,7 @@ unsigned long xembedManager()
 // The icon's window was taken into the tray (reparented away from the root window).
 bool isDocked(void* nativeWindow)
 {
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+    auto* display = x11Display();
     if (display == nullptr || nativeWindow == nullptr)
         return false;
     juce::XWindowSystemUtilities::ScopedXLock lock;
@@ -217,8 +217,6 @@ void TrayIcon::hostMayHaveChanged()
         return;
     hosted = now;
     juce::Logger::writeToLog(hosted ? "Infobereich: Symbol angezeigt" : "Infobereich: kein Symbol");
-    if (onHostChanged)
-        onHostChanged(hosted);
 }
 
 }  // namespace vrn

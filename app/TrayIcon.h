@@ -32,9 +32,6 @@ public:
     // Sets the tooltip in the language in force (after a language switch).
     void updateToolTip();
 
-    // Called when the icon gains its host, or has been without one for a second.
-    std::function<void(bool)> onHostChanged;
-
 
 private:
     class XEmbedIcon;

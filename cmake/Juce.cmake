@@ -9,13 +9,18 @@ set(VARANEL_JUCE_MODULE_LIST
   juce_audio_devices
 )
 
-set(juce_sources "")
-foreach(module IN LISTS VARANEL_JUCE_MODULE_LIST)
-  file(GLOB unity_files "${VARANEL_JUCE_MODULES}/${module}/${module}*.cpp" "${VARANEL_JUCE_MODULES}/${module}/${module}*.c")
-  list(APPEND juce_sources ${unity_files})
-endforeach()
+# A static library of every unity file of the given modules, compiled without our warnings.
+function(varanel_juce_library name)
+  set(sources "")
+  foreach(module IN LISTS ARGN)
+    file(GLOB unity_files "${VARANEL_JUCE_MODULES}/${module}/${module}*.cpp" "${VARANEL_JUCE_MODULES}/${module}/${module}*.c")
+    list(APPEND sources ${unity_files})
+  endforeach()
+  add_library(${name} STATIC ${sources})
+  target_compile_options(${name} PRIVATE -w)
+endfunction()
 
-add_library(juce STATIC ${juce_sources})
+varanel_juce_library(juce ${VARANEL_JUCE_MODULE_LIST})
 target_include_directories(juce SYSTEM PUBLIC "${VARANEL_JUCE_MODULES}")
 
 set(juce_definitions
@@ -37,24 +42,16 @@ foreach(module IN LISTS VARANEL_JUCE_MODULE_LIST)
   list(APPEND juce_definitions JUCE_MODULE_AVAILABLE_${module}=1)
 endforeach()
 target_compile_definitions(juce PUBLIC ${juce_definitions})
-target_compile_options(juce PRIVATE -w)
 target_link_libraries(juce PUBLIC PkgConfig::JUCE_SYSTEM_LIBS pthread dl rt)
 
 # The interface modules, in a library of their own so that the engine, the tools and their tests
 # build and link without them. The X11 libraries are opened by JUCE at run time; only their
 # headers are needed here.
 set(VARANEL_JUCE_GUI_MODULE_LIST juce_graphics juce_gui_basics juce_gui_extra)
-set(juce_gui_sources "")
-foreach(module IN LISTS VARANEL_JUCE_GUI_MODULE_LIST)
-  file(GLOB unity_files "${VARANEL_JUCE_MODULES}/${module}/${module}*.cpp" "${VARANEL_JUCE_MODULES}/${module}/${module}*.c")
-  list(APPEND juce_gui_sources ${unity_files})
-endforeach()
-add_library(juce_gui STATIC ${juce_gui_sources})
+varanel_juce_library(juce_gui ${VARANEL_JUCE_GUI_MODULE_LIST})
 set(juce_gui_definitions "")
 foreach(module IN LISTS VARANEL_JUCE_GUI_MODULE_LIST)
   list(APPEND juce_gui_definitions JUCE_MODULE_AVAILABLE_${module}=1)
 endforeach()
 target_compile_definitions(juce_gui PUBLIC ${juce_gui_definitions})
-target_include_directories(juce_gui PRIVATE "${VARANEL_JUCE_MODULES}/juce_graphics/fonts/harfbuzz")
-target_compile_options(juce_gui PRIVATE -w)
 target_link_libraries(juce_gui PUBLIC juce)
