@@ -107,6 +107,11 @@ class TrayIcon::XEmbedIcon : public juce::SystemTrayIconComponent
 public:
     explicit XEmbedIcon(TrayIcon& trayIcon) : owner(trayIcon)
     {
+        // The framework maps the window right after asking the tray for it; an ordinary window
+        // mapped before the tray took it is framed by the window manager instead, and the tray
+        // can no longer take it. A window the manager leaves alone avoids that race.
+        setSize(iconSize, iconSize);
+        addToDesktop(juce::ComponentPeer::windowIsTemporary);
         const auto logo = ui::makeLogo();
         setIconImage(logo, logo);  // asks the tray to take the icon
         setIconTooltip(tr(toolTipText));
@@ -124,6 +129,8 @@ public:
     void mouseDoubleClick(const juce::MouseEvent&) override { owner.showWindow(); }
 
 private:
+    static constexpr int iconSize = 22;
+
     void showMenu()
     {
         juce::PopupMenu popup;
@@ -133,6 +140,11 @@ private:
             if (safe != nullptr && action)
                 action();
         });
+        // The framework closes a menu as soon as the pointer leaves it while none of the
+        // program's windows has the keyboard focus, which is the rule for a program that lives
+        // in the tray: the icon takes the focus first, so the menu stays until a click elsewhere.
+        if (auto* peer = getPeer())
+            peer->grabFocus();
         popup.showMenuAsync(juce::PopupMenu::Options().withMousePosition());
     }
 
@@ -196,10 +208,13 @@ void TrayIcon::timerCallback()
         if (owner != 0)
             xembed = std::make_unique<XEmbedIcon>(*this);
     }
-    else if (xembed != nullptr && !isDocked(xembed->getWindowHandle()) && ++undockedTicks % 2 == 0)
+    else if (xembed != nullptr && isDocked(xembed->getWindowHandle()))
+        undockedTicks = 0;
+    else if (xembed != nullptr && ++undockedTicks >= 2)
     {
-        // Not taken within a second: a new icon window asks again (the window manager may have
-        // framed the first one as an ordinary window, and the tray cannot take that one).
+        undockedTicks = 0;
+        // Not taken within a second: a new icon window asks again (a tray that was still
+        // starting may have missed the first request).
         xembed.reset();
         xembed = std::make_unique<XEmbedIcon>(*this);
     }

@@ -56,17 +56,22 @@ protected:
     // Opens the tray menu with a right click and gives it the keyboard; false when it never came.
     bool openTrayMenu(const juce::String& icon, pid_t program) const
     {
-        session->xdotool({"mousemove", "--window", icon, "0", "0", "click", "3"});
+        // A click that reached the icon before the program listened to it opens nothing (seen
+        // on a loaded machine with the sanitizer build): click again.
         juce::String menu;
-        const bool shown = waitUntil([&] {
-            for (const auto& id : session->searchWindows({"--onlyvisible", "--pid", juce::String(program)}))
-                if (id != icon && session->windowGeometry(id).getWidth() > 50)
-                    menu = id;
-            return menu.isNotEmpty();
-        }, 10000);
-        if (shown)
+        for (int click = 0; click < 3 && menu.isEmpty(); ++click)
+        {
+            session->xdotool({"mousemove", "--window", icon, "0", "0", "click", "3"});
+            waitUntil([&] {
+                for (const auto& id : session->searchWindows({"--onlyvisible", "--pid", juce::String(program)}))
+                    if (id != icon && session->windowGeometry(id).getWidth() > 50)
+                        menu = id;
+                return menu.isNotEmpty();
+            }, 8000);
+        }
+        if (menu.isNotEmpty())
             session->xdotool({"windowfocus", "--sync", menu});
-        return shown;
+        return menu.isNotEmpty();
     }
 
     // The header's mute button is lit (red): the program has taken the edit.
