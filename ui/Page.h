@@ -30,11 +30,14 @@ public:
 
     void resized() override;
 
+    // A function that copies the state into one control; run in the order added.
+    void addBinding(std::function<void()> binding) { bindings.push_back(std::move(binding)); }
+    AppState& appState() { return state; }
+
 protected:
     // Places the page's children inside the content component; returns the content's height.
     virtual int layoutContent(int width) = 0;
 
-    void addBinding(std::function<void()> binding) { bindings.push_back(std::move(binding)); }
     juce::Component& content() { return contentComponent; }
 
     AppState& state;
