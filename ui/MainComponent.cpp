@@ -27,7 +27,7 @@ const std::array<PageInfo, pageCount> pageTable = {{
 class MainComponent::NavButton : public juce::Button
 {
 public:
-    explicit NavButton(const juce::String& title) : juce::Button(title) { setTitle(title); }
+    explicit NavButton(const juce::String& title) : juce::Button(title) { setTitle(tr(title)); }
 
     void paintButton(juce::Graphics& g, bool over, bool) override
     {
@@ -45,6 +45,11 @@ public:
             g.setColour(p.accent);
             g.fillRoundedRectangle(8.0f, 10.0f, 3.0f, std::max(0.0f, h - 16.0f), 1.5f);
         }
+        if (hasKeyboardFocus(false))
+        {
+            g.setColour(p.accent);
+            g.drawRoundedRectangle(8.5f, 2.5f, std::max(0.0f, w - 1.0f), std::max(0.0f, h - 1.0f), 8.0f, 1.5f);
+        }
         g.setColour(selected ? p.text : p.textDim);
         g.setFont(uiFont(14.5f, selected));
         g.drawFittedText(tr(getButtonText()), juce::Rectangle<float>(24.0f, 2.0f, std::max(0.0f, w + 8.0f - 24.0f), h).toNearestInt(),
@@ -57,9 +62,23 @@ class MainComponent::ModeSwitch : public juce::Component
 public:
     explicit ModeSwitch(AppState& appState) : state(appState)
     {
-        setTitle("Modus");
-        setWantsKeyboardFocus(false);
+        setTitle(tr("Modus"));
+        setWantsKeyboardFocus(true);
     }
+
+    // Left and right arrows choose the neighbouring mode.
+    bool keyPressed(const juce::KeyPress& key) override
+    {
+        const int step = key == juce::KeyPress::leftKey ? -1 : key == juce::KeyPress::rightKey ? 1 : 0;
+        if (step == 0)
+            return false;
+        state.setUiMode(std::clamp(std::clamp(state.getUiMode(), 0, 2) + step, 0, 2));
+        repaint();
+        return true;
+    }
+
+    void focusGained(FocusChangeType) override { repaint(); }
+    void focusLost(FocusChangeType) override { repaint(); }
 
     void paint(juce::Graphics& g) override
     {
@@ -67,6 +86,11 @@ public:
         const auto& p = palette();
         g.setColour(p.control);
         g.fillRoundedRectangle(getLocalBounds().toFloat(), 8.0f);
+        if (hasKeyboardFocus(false))
+        {
+            g.setColour(p.accent);
+            g.drawRoundedRectangle(getLocalBounds().toFloat().reduced(0.75f), 8.0f, 1.5f);
+        }
         const float third = static_cast<float>(getWidth()) / 3.0f;
         const int mode = std::clamp(state.getUiMode(), 0, 2);
         for (int i = 0; i < 3; ++i)
@@ -121,6 +145,7 @@ juce::Image makeLogo()
 MainComponent::MainComponent(AppState& appState) : state(appState)
 {
     updateButton.setButtonText(juce::String::fromUTF8("Update verfügbar"));
+    updateButton.setTitle(tr(updateButton.getButtonText()));
     updateButton.setColour(juce::TextButton::buttonColourId, palette().accent2);
     addChildComponent(updateButton);
     updateButton.onClick = [this] { showPage(11); };
@@ -129,6 +154,7 @@ MainComponent::MainComponent(AppState& appState) : state(appState)
     addAndMakeVisible(*modeSwitch);
 
     muteButton.setButtonText("Stumm");
+    muteButton.setTitle(tr("Stumm"));
     muteButton.setClickingTogglesState(true);
     muteButton.setColour(juce::TextButton::buttonOnColourId, palette().red);
     muteButton.setTooltip(tr("Mikrofon stummschalten (Strg+M)"));

@@ -40,6 +40,7 @@ public:
     // One refresh as the timer does it (the showing page's tick, and the status every eighth).
     void refresh(bool forceStatus = false);
     const juce::String& getStatusText() const { return statusText; }
+    juce::Colour getStatusColour() const { return statusColour; }
 
     void paint(juce::Graphics& g) override;
     void resized() override;
