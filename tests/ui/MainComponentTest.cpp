@@ -4,7 +4,9 @@
 #include "ui/MainComponent.h"
 
 #include "engine/AudioEngine.h"
+#include "ui/Translation.h"
 #include "ui/look/Palette.h"
+#include "ui/look/VaranelLookAndFeel.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -155,6 +157,52 @@ TEST_F(MainComponentTest, TheKeyboardReachesEveryControlOfTheHeaderAndTheNavigat
     EXPECT_EQ(state.getUiMode(), 2);
     modeSwitch->keyPressed(juce::KeyPress(juce::KeyPress::leftKey));
     EXPECT_EQ(state.getUiMode(), 1);
+}
+
+// Pictures of the window's content in every theme, language and mode, for people to look at
+// (tests/ui-shots in the build folder); the assertions check what a picture shows at a glance.
+TEST_F(MainComponentTest, PicturesInEveryThemeLanguageAndMode)
+{
+    main.reset();
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile("ui-shots");
+    ASSERT_TRUE(folder.createDirectory());
+    engine.runDemoFeed(0.2);
+    for (const bool dark : {false, true})
+        for (const char* language : {"de", "en"})
+            for (const int mode : {0, 1, 2})
+            {
+                const auto name = juce::String(dark ? "dark" : "light") + "-" + language + "-mode" + juce::String(mode);
+                SCOPED_TRACE(name);
+                setPalette(dark, {});
+                VaranelLookAndFeel look;
+                juce::LookAndFeel::setDefaultLookAndFeel(&look);
+                setLanguage(language);
+                state.setUiMode(mode);
+                {
+                    MainComponent component(state);
+                    component.setSize(1320, 860);
+                    component.showPage(mode == 2 ? 9 : mode == 1 ? 3 : 0);
+                    component.refresh(true);
+                    const auto picture = component.createComponentSnapshot(component.getLocalBounds(), true, 1.0f);
+                    juce::PNGImageFormat png;
+                    juce::FileOutputStream out(folder.getChildFile(name + ".png"));
+                    out.setPosition(0);
+                    out.truncate();
+                    ASSERT_TRUE(png.writeImageToStream(picture, out));
+
+                    const auto& p = palette();
+                    EXPECT_EQ(picture.getPixelAt(600, 500), p.background);     // the page
+                    EXPECT_EQ(picture.getPixelAt(100, 840), p.sidebar);        // the navigation column
+                    int statusInk = 0;                                          // the status line is written
+                    for (int x = 300; x < 500; ++x)
+                        for (int y = 20; y < 36; ++y)
+                            statusInk += picture.getPixelAt(x, y) != p.sidebar ? 1 : 0;
+                    EXPECT_GT(statusInk, 50);
+                }
+                juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+            }
+    setLanguage("de");
+    setPalette(false, {});
 }
 
 }  // namespace
