@@ -6,39 +6,12 @@
 //
 //   build/release/bench/ui_refresh [SECONDS]   (default 30)
 
+#include "bench/ThreadTimes.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/LiveStack.h"
 
 #include <cstdio>
-#include <map>
-#include <unistd.h>
 
-namespace
-{
-
-// User plus system time of every thread of a process, in clock ticks, by thread id and name.
-struct ThreadTimes
-{
-    std::map<juce::String, std::pair<juce::String, long long>> byId;
-};
-
-ThreadTimes readThreadTimes(pid_t pid)
-{
-    ThreadTimes times;
-    for (const auto& entry : juce::RangedDirectoryIterator(juce::File("/proc/" + juce::String(pid) + "/task"), false, "*",
-                                                          juce::File::findDirectories))
-    {
-        const auto stat = entry.getFile().getChildFile("stat").loadFileAsString();
-        // "tid (name) state ppid ...": the fields after the closing parenthesis, utime is the 12th.
-        const auto name = stat.fromFirstOccurrenceOf("(", false, false).upToLastOccurrenceOf(")", false, false);
-        const auto fields = juce::StringArray::fromTokens(stat.fromLastOccurrenceOf(")", false, false), " ", "");
-        if (fields.size() > 13)
-            times.byId[entry.getFile().getFileName()] = {name, fields[11].getLargeIntValue() + fields[12].getLargeIntValue()};
-    }
-    return times;
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -76,26 +49,14 @@ int main(int argc, char** argv)
     const auto picture = juce::File::getCurrentWorkingDirectory().getChildFile("ui_refresh.png");
     desktop.capture(desktop.viewableWindow("Varanel Pro"), picture);
 
-    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
-    const auto before = readThreadTimes(program.id());
+    const auto before = vrn::bench::readThreadTimes(program.id());
     const double start = juce::Time::getMillisecondCounterHiRes();
     juce::Thread::sleep(static_cast<int>(seconds * 1000.0));
-    const auto after = readThreadTimes(program.id());
+    const auto after = vrn::bench::readThreadTimes(program.id());
     const double elapsed = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
 
     std::printf("window open on the dashboard for %.1f s, engine on the private PipeWire server\n", elapsed);
-    std::printf("%-24s %8s\n", "thread", "% of one core");
-    double total = 0.0;
-    for (const auto& [id, entry] : after.byId)
-    {
-        const auto old = before.byId.find(id);
-        const long long used = entry.second - (old != before.byId.end() ? old->second.second : 0);
-        const double share = 100.0 * static_cast<double>(used) / static_cast<double>(ticksPerSecond) / elapsed;
-        total += share;
-        const bool messageThread = id == juce::String(program.id());
-        std::printf("%-24s %8.2f%s\n", (entry.first + " " + id).toRawUTF8(), share, messageThread ? "   <- message thread" : "");
-    }
-    std::printf("%-24s %8.2f\n", "whole program", total);
+    vrn::bench::printShares(program.id(), before, after, elapsed);
     std::printf("the window as measured: %s\n", picture.getFullPathName().toRawUTF8());
     program.signal(SIGTERM);
     program.finishedWithin(10000);

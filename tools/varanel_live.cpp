@@ -12,17 +12,45 @@
 #include "tools/ParamsFile.h"
 #include "ui/Translation.h"
 
-#include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <optional>
+#include <unistd.h>
 
 namespace
 {
 
 constexpr int failed = 1;
 constexpr int badInput = 2;
-std::atomic<bool> stopRequested{false};
+
+// SIGINT and SIGTERM end the run: the handler writes one byte to a pipe that the message loop
+// watches, so the loop sleeps until something happens instead of polling a flag.
+int stopPipe[2] = {-1, -1};
+
+void requestStop(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(stopPipe[1], &byte, 1);
+}
+
+bool watchStopSignals()
+{
+    if (::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    juce::LinuxEventLoop::registerFdCallback(stopPipe[0], [](int fd) {
+        char bytes[16];
+        while (::read(fd, bytes, sizeof(bytes)) > 0)
+        {
+        }
+        juce::MessageManager::getInstance()->stopDispatchLoop();
+    });
+    struct sigaction action{};
+    action.sa_handler = requestStop;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+    return true;
+}
 
 const char* usage = "usage: varanel-live --input NAME --cable NAME [--monitor NAME] [--preset NAME] [--params FILE.json]"
                     " [--seconds N] | --list-presets | --create-cable";
@@ -115,6 +143,34 @@ juce::String describe(bool running, const juce::String& name, double rate, int b
     return name + " " + juce::String(rate, 0) + " Hz" + (block > 0 ? "/" + juce::String(block) : juce::String());
 }
 
+// Once a second, the engine's status on one line.
+class StatusLine : private juce::Timer
+{
+public:
+    StatusLine(vrn::AudioEngine& e, const Options& o) : engine(e), options(o) { startTimer(1000); }
+    ~StatusLine() override { stopTimer(); }
+
+private:
+    void timerCallback() override
+    {
+        const auto s = engine.getStatus();
+        juce::String latency = juce::String(s.latencyMs, 1) + " ms";
+        if (s.monitorRunning)
+            latency << " (monitor " << juce::String(s.monitorLatencyMs, 1) << " ms)";
+        std::printf("input: %s | cable: %s | monitor: %s | latency %s | load %.0f %% | dropouts %d | xruns %d%s%s\n",
+                    describe(s.inputRunning, s.inputDeviceName.isNotEmpty() ? s.inputDeviceName : options.input,
+                             s.inputSampleRate, s.inputBufferSize).toRawUTF8(),
+                    describe(s.cableRunning, s.cableDeviceName, s.cableSampleRate).toRawUTF8(),
+                    describe(s.monitorRunning, s.monitorDeviceName, s.monitorSampleRate).toRawUTF8(),
+                    latency.toRawUTF8(), 100.0 * s.cpuLoad, s.dropouts, s.xruns,
+                    s.inputLost ? " | input lost" : "", s.inputSilent ? " | input silent" : "");
+        std::fflush(stdout);
+    }
+
+    vrn::AudioEngine& engine;
+    const Options& options;
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -173,33 +229,14 @@ int main(int argc, char** argv)
             if (result.isNotEmpty())
                 std::printf("%s: %s (the watchdog keeps trying)\n", role, vrn::tr(result).toRawUTF8());
 
-        std::signal(SIGINT, [](int) { stopRequested.store(true); });
-        std::signal(SIGTERM, [](int) { stopRequested.store(true); });
-        const double started = juce::Time::getMillisecondCounterHiRes();
-        double nextReport = started + 1000.0;
-        while (!stopRequested.load())
-        {
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
-            const double now = juce::Time::getMillisecondCounterHiRes();
-            if (now >= nextReport)
-            {
-                nextReport += 1000.0;
-                const auto s = engine.getStatus();
-                juce::String latency = juce::String(s.latencyMs, 1) + " ms";
-                if (s.monitorRunning)
-                    latency << " (monitor " << juce::String(s.monitorLatencyMs, 1) << " ms)";
-                std::printf("input: %s | cable: %s | monitor: %s | latency %s | load %.0f %% | dropouts %d | xruns %d%s%s\n",
-                            describe(s.inputRunning, s.inputDeviceName.isNotEmpty() ? s.inputDeviceName : options.input,
-                                     s.inputSampleRate, s.inputBufferSize).toRawUTF8(),
-                            describe(s.cableRunning, s.cableDeviceName, s.cableSampleRate).toRawUTF8(),
-                            describe(s.monitorRunning, s.monitorDeviceName, s.monitorSampleRate).toRawUTF8(),
-                            latency.toRawUTF8(), 100.0 * s.cpuLoad, s.dropouts, s.xruns,
-                            s.inputLost ? " | input lost" : "", s.inputSilent ? " | input silent" : "");
-                std::fflush(stdout);
-            }
-            if (options.seconds > 0.0 && now - started >= options.seconds * 1000.0)
-                break;
-        }
+        if (!watchStopSignals())
+            return fail(failed, "cannot watch for signals");
+        StatusLine statusLine(engine, options);
+        if (options.seconds > 0.0)
+            juce::Timer::callAfterDelay(juce::roundToInt(options.seconds * 1000.0),
+                                        [] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
+        juce::MessageManager::getInstance()->runDispatchLoop();
+        juce::LinuxEventLoop::unregisterFdCallback(stopPipe[0]);
     }
     juce::MessageManager::deleteInstance();
     return status;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 namespace vrn
 {
 namespace
@@ -26,6 +28,24 @@ TEST_F(LiveTool, TheStatusLineShowsTheMonitorLatencyOnlyWhenSomethingIsMonitored
         EXPECT_TRUE(run.output.contains("| latency ")) << run.output;
         EXPECT_EQ(run.output.contains("(monitor "), c.withMonitor) << run.output;
         EXPECT_FALSE(run.output.contains("ALSA lib")) << run.output;
+    }
+}
+
+// Ctrl-C and SIGTERM end a run without a time limit at once, with status 0: the tool sleeps in
+// its message loop and the signals wake it.
+TEST_F(LiveTool, ASignalEndsTheRunAtOnce)
+{
+    for (const int number : {SIGINT, SIGTERM})
+    {
+        SCOPED_TRACE(number);
+        test::Process tool({VARANEL_LIVE_PATH, "--input", "Test Mikrofon", "--cable", "CABLE Input"});
+        juce::Thread::sleep(1500);  // running, past the first status line
+        ASSERT_FALSE(tool.hasExited());
+        const double sent = juce::Time::getMillisecondCounterHiRes();
+        tool.signal(number);
+        ASSERT_TRUE(tool.finishedWithin(5000));
+        EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - sent, 3000.0);
+        EXPECT_EQ(tool.exitCode(), 0);
     }
 }
 
