@@ -1,10 +1,10 @@
 // The page building blocks as real components without a display: knobs, the frequency texts,
 // section layout, the column layout, and bindings that reach the chain through the state.
 
-#include "ui/blocks/Bindings.h"
-#include "ui/blocks/Knob.h"
-#include "ui/blocks/LabeledControl.h"
-#include "ui/blocks/Section.h"
+#include "ui/components/Bindings.h"
+#include "ui/components/Knob.h"
+#include "ui/components/LabeledControl.h"
+#include "ui/components/Section.h"
 
 #include "engine/AudioEngine.h"
 #include "tests/support/TempFolder.h"

@@ -1,4 +1,4 @@
-#include "ui/blocks/Knob.h"
+#include "ui/components/Knob.h"
 
 #include "ui/Translation.h"
 #include "ui/look/Palette.h"

@@ -1,4 +1,4 @@
-#include "ui/blocks/LabeledControl.h"
+#include "ui/components/LabeledControl.h"
 
 #include "ui/Translation.h"
 #include "ui/look/Palette.h"

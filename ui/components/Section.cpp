@@ -1,4 +1,4 @@
-#include "ui/blocks/Section.h"
+#include "ui/components/Section.h"
 
 #include "ui/Translation.h"
 #include "ui/look/Palette.h"

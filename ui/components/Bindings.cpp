@@ -1,4 +1,4 @@
-#include "ui/blocks/Bindings.h"
+#include "ui/components/Bindings.h"
 
 namespace vrn::ui
 {
