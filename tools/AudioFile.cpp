@@ -2,7 +2,6 @@
 
 #include "state/TextFile.h"
 
-#include <cmath>
 #include <filesystem>
 
 namespace vrn
@@ -92,25 +91,6 @@ bool isSameFile(const juce::File& a, const juce::File& b)
 {
     std::error_code error;
     return std::filesystem::equivalent(a.getFullPathName().toStdString(), b.getFullPathName().toStdString(), error);
-}
-
-std::vector<float> resample(const std::vector<float>& input, double fromRate, double toRate)
-{
-    if (fromRate == toRate || input.empty())
-        return input;
-
-    const double speedRatio = fromRate / toRate;
-    const auto outLength = static_cast<size_t>(std::llround(static_cast<double>(input.size()) / speedRatio));
-    // The interpolator delays by a fixed number of input samples; produce that much more
-    // output and drop it from the front so that the result stays aligned with the input.
-    const auto skip = static_cast<size_t>(std::llround(juce::WindowedSincInterpolator::getBaseLatency() / speedRatio));
-
-    std::vector<float> output(outLength + skip, 0.0f);
-    juce::WindowedSincInterpolator interpolator;
-    interpolator.process(speedRatio, input.data(), output.data(), static_cast<int>(output.size()),
-                         static_cast<int>(input.size()), 0);
-    output.erase(output.begin(), output.begin() + static_cast<std::ptrdiff_t>(skip));
-    return output;
 }
 
 }  // namespace vrn

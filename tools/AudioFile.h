@@ -1,6 +1,6 @@
 #pragma once
 
-// WAV reading and writing and offline resampling for the command-line tools.
+// WAV reading and writing for the command-line tools.
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -31,8 +31,5 @@ juce::String writeMonoWav24(const juce::File& file, const MonoAudio& audio);
 // True when both names lead to one file: the same path written differently, a symbolic link
 // or a hard link. False when either does not exist.
 bool isSameFile(const juce::File& a, const juce::File& b);
-
-// Windowed-sinc resampling of a whole recording to a new rate, keeping its duration and timing.
-std::vector<float> resample(const std::vector<float>& input, double fromRate, double toRate);
 
 }  // namespace vrn

@@ -8,6 +8,7 @@
 
 #include "dsp/VoiceChain.h"
 #include "tools/AudioFile.h"
+#include "tools/StreamRender.h"
 #include "tools/ParamsFile.h"
 #include "ui/Translation.h"
 
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <unistd.h>
 
 namespace
 {
@@ -91,24 +93,6 @@ juce::String parseArguments(int argc, char** argv, Options& options)
     return {};
 }
 
-struct Levels
-{
-    double peakDb, rmsDb;
-};
-
-Levels measure(const std::vector<float>& x)
-{
-    double peak = 0.0, squares = 0.0;
-    for (float v : x)
-    {
-        peak = std::max(peak, static_cast<double>(std::fabs(v)));
-        squares += static_cast<double>(v) * v;
-    }
-    const double rms = x.empty() ? 0.0 : std::sqrt(squares / static_cast<double>(x.size()));
-    auto db = [](double v) { return v > 1e-10 ? 20.0 * std::log10(v) : -200.0; };
-    return {db(peak), db(rms)};
-}
-
 juce::String activeStages(const vrn::ChainParams& p)
 {
     juce::StringArray on;
@@ -175,38 +159,42 @@ int main(int argc, char** argv)
         return fail(badInput,
                     options.output.getFullPathName() + ": is the input file; choose another name for the output");
 
-    vrn::MonoAudio audio;
-    if (const auto error = vrn::readMonoWav(options.input, audio); error.isNotEmpty())
-        return fail(badInput, options.input.getFullPathName() + ": " + error);
-    if (audio.warning.isNotEmpty())
-        std::fprintf(stderr, "varanel-render: warning: %s: %s; rendering what is there\n",
-                     options.input.getFullPathName().toRawUTF8(), audio.warning.toRawUTF8());
+    // Progress on a terminal only: a file or a pipe gets the summary alone.
+    const bool terminal = ::isatty(STDERR_FILENO) != 0;
+    int shownPercent = -1;
+    auto progress = [&](double done) {
+        const int percent = static_cast<int>(done * 100.0);
+        if (!terminal || percent == shownPercent)
+            return;
+        shownPercent = percent;
+        std::fprintf(stderr, "\rrendering: %3d %%", percent);
+        std::fflush(stderr);
+    };
 
     const auto started = std::chrono::steady_clock::now();
-    const double rate = options.rate.value_or(audio.sampleRate);
-    std::vector<float> input = vrn::resample(audio.samples, audio.sampleRate, rate);
-
-    auto probe = std::make_unique<vrn::VoiceChain>();
-    probe->setParams(params);
-    probe->prepare(rate, 512);
-    const int latency = probe->latencySamples();
-
-    vrn::MonoAudio processed{vrn::VoiceChain::renderOffline(params, input, rate), rate, {}};
+    vrn::RenderReport report;
+    const auto error = vrn::renderFile(options.input, options.output, params, options.rate, report, progress);
+    if (terminal && shownPercent >= 0)
+        std::fprintf(stderr, "\r%20s\r", "");
+    if (error.kind == vrn::RenderError::Kind::BadInput)
+        return fail(badInput, options.input.getFullPathName() + ": " + error.message);
+    if (error.kind == vrn::RenderError::Kind::WriteFailed)
+        return fail(writeFailed, options.output.getFullPathName() + ": " + error.message);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (report.warning.isNotEmpty())
+        std::fprintf(stderr, "varanel-render: warning: %s: %s; rendered what is there\n",
+                     options.input.getFullPathName().toRawUTF8(), report.warning.toRawUTF8());
 
-    if (const auto error = vrn::writeMonoWav24(options.output, processed); error.isNotEmpty())
-        return fail(writeFailed, options.output.getFullPathName() + ": " + error);
-
-    const double duration = static_cast<double>(input.size()) / rate;
-    const auto in = measure(input);
-    const auto out = measure(processed.samples);
-    std::printf("input:    %s (%.2f s at %.0f Hz)\n", options.input.getFullPathName().toRawUTF8(), duration, audio.sampleRate);
+    const double rate = report.outputRate;
+    const int latency = report.latencySamples;
+    std::printf("input:    %s (%.2f s at %.0f Hz)\n", options.input.getFullPathName().toRawUTF8(), report.seconds,
+                report.inputRate);
     std::printf("output:   %s (mono, 24 bit, %.0f Hz)\n", options.output.getFullPathName().toRawUTF8(), rate);
     std::printf("stages:   %s\n", activeStages(params).toRawUTF8());
     std::printf("noise suppression: %s\n", noiseSummary(params, rate).toRawUTF8());
     std::printf("levels:   input peak %.1f dBFS, RMS %.1f dBFS; output peak %.1f dBFS, RMS %.1f dBFS\n",
-                in.peakDb, in.rmsDb, out.peakDb, out.rmsDb);
+                report.input.peakDb, report.input.rmsDb, report.output.peakDb, report.output.rmsDb);
     std::printf("latency:  %d samples (%.2f ms), compensated in the file\n", latency, 1000.0 * latency / rate);
-    std::printf("time:     %.3f s (%.0f x real time)\n", seconds, seconds > 0.0 ? duration / seconds : 0.0);
+    std::printf("time:     %.3f s (%.0f x real time)\n", seconds, seconds > 0.0 ? report.seconds / seconds : 0.0);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "tests/support/Signals.h"
 
+#include "dsp/Resampler.h"
 #include "tools/AudioFile.h"
 
 #include <cmath>

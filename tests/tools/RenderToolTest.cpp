@@ -101,6 +101,26 @@ TEST_F(RenderTool, ProcessesAStereoFileIntoAMonoTwentyFourBitFileOfTheSameLength
     EXPECT_EQ(reader->lengthInSamples, 44100);
 }
 
+// The renderer works piece by piece; the file it writes is byte for byte the one a render of
+// the whole recording at once gives, with every stage on (also the network, at 48 kHz), for a
+// length that is a multiple of neither the chain's blocks nor the reader's.
+TEST_F(RenderTool, RendersPieceByPieceExactlyAsTheWholeRecordingAtOnce)
+{
+    const auto params = standardParams();
+    const auto paramsFile = writeParams("standard.json", params);
+    const auto in = writeStereoWav("voice.wav", 48000.0, 100003);
+    const auto out = folder.getChildFile("streamed.wav");
+    const auto result = render({"--params", paramsFile.getFullPathName(), in.getFullPathName(), out.getFullPathName()});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+
+    MonoAudio original;
+    ASSERT_EQ(readMonoWav(in, original), "");
+    const MonoAudio whole{VoiceChain::renderOffline(params, original.samples, 48000.0), 48000.0, {}};
+    const auto expected = folder.getChildFile("whole.wav");
+    ASSERT_EQ(writeMonoWav24(expected, whole), "");
+    EXPECT_TRUE(bytes(out) == bytes(expected));
+}
+
 TEST_F(RenderTool, AppliesTheParameterFileAndAveragesChannels)
 {
     ChainParams p = test::allStagesOff();

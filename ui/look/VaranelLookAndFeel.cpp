@@ -3,6 +3,7 @@
 #include "ui/Translation.h"
 #include "ui/look/Palette.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vrn::ui
@@ -78,12 +79,60 @@ bool isDisabled(const juce::Component& component)
     return !component.isEnabled();  // also false when a parent is disabled
 }
 
+// The component's bounds less half a pixel all round, so that a 1 px outline lies on whole pixels.
+juce::Rectangle<float> outlineArea(const juce::Component& component)
+{
+    return component.getLocalBounds().toFloat().reduced(0.5f);
+}
+
+// The rounded box of buttons and combo boxes: filled, then outlined 1 px.
+void drawRoundedBox(juce::Graphics& g, juce::Rectangle<float> area, juce::Colour fill, juce::Colour outline)
+{
+    g.setColour(fill);
+    g.fillRoundedRectangle(area, 6.0f);
+    g.setColour(outline);
+    g.drawRoundedRectangle(area, 6.0f, 1.0f);
+}
+
+// Lines with curved joints and rounded ends, for arcs and the chevron.
+juce::PathStrokeType roundStroke(float thickness)
+{
+    return {thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded};
+}
+
+// An arc around centre; angles in radians clockwise from twelve o'clock, either way round.
+juce::Path arc(juce::Point<float> centre, float radius, float fromAngle, float toAngle)
+{
+    juce::Path path;
+    path.addCentredArc(centre.x, centre.y, radius, radius, 0.0f, fromAngle, toAngle, true);
+    return path;
+}
+
+// Where a rotary slider's value arc starts: at the start angle, or for a range on both sides of
+// 0 at the angle of 0, so that bipolar controls fill from their centre.
+float arcOrigin(juce::Slider& slider, float startAngle, float endAngle)
+{
+    const auto range = slider.getRange();
+    if (range.getStart() >= 0.0 || range.getEnd() <= 0.0)
+        return startAngle;
+    return startAngle + static_cast<float>(slider.valueToProportionOfLength(0.0)) * (endAngle - startAngle);
+}
+
 }  // namespace
+
+void VaranelLookAndFeel::drawScrollbar(juce::Graphics& g, juce::ScrollBar&, int x, int y, int width, int height,
+                                       bool vertical, int thumbStart, int thumbSize, bool over, bool)
+{
+    const auto thumb = vertical ? juce::Rectangle<int>(x + 3, thumbStart, width - 6, thumbSize)
+                                : juce::Rectangle<int>(thumbStart, y + 3, thumbSize, height - 6);
+    g.setColour(over ? palette().textFaint : palette().border);
+    g.fillRoundedRectangle(thumb.toFloat(), 3.0f);
+}
 
 void VaranelLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour& background,
                                               bool over, bool down)
 {
-    const auto area = button.getLocalBounds().toFloat().reduced(0.5f);
+    const auto area = outlineArea(button);
     if (area.isEmpty())
         return;
     auto base = button.getToggleState() ? button.findColour(juce::TextButton::buttonOnColourId) : background;
@@ -93,10 +142,7 @@ void VaranelLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& b
         base = base.darker(0.2f);
     else if (over)
         base = base.brighter(0.12f);
-    g.setColour(base);
-    g.fillRoundedRectangle(area, 6.0f);
-    g.setColour(button.getToggleState() ? base.brighter(0.3f) : palette().border);
-    g.drawRoundedRectangle(area, 6.0f, 1.0f);
+    drawRoundedBox(g, area, base, button.getToggleState() ? base.brighter(0.3f) : palette().border);
 }
 
 void VaranelLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& button, bool, bool)
@@ -118,6 +164,28 @@ void VaranelLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& but
                      juce::Justification::centred, 2);
 }
 
+void VaranelLookAndFeel::drawToggleButton(juce::Graphics& g, juce::ToggleButton& button, bool over, bool)
+{
+    const auto& p = palette();
+    const bool on = button.getToggleState();
+    const bool disabled = isDisabled(button);
+    const float top = static_cast<float>(button.getHeight()) / 2.0f - 9.0f;
+
+    auto track = on ? p.accent : over ? p.border.brighter(0.2f) : p.border;
+    if (disabled)
+        track = p.border.withAlpha(0.5f);
+    g.setColour(track);
+    g.fillRoundedRectangle(2.0f, top, 34.0f, 18.0f, 9.0f);
+
+    g.setColour(juce::Colours::white.withAlpha(disabled ? 0.5f : 1.0f));
+    g.fillEllipse(on ? 20.0f : 4.0f, top + 2.0f, 14.0f, 14.0f);
+
+    g.setColour(disabled ? p.textFaint : p.text);
+    g.setFont(uiFont(14.0f));
+    g.drawFittedText(tr(button.getButtonText()), 44, 0, button.getWidth() - 44, button.getHeight(),
+                     juce::Justification::centredLeft, 2);
+}
+
 juce::AlertWindow* VaranelLookAndFeel::createAlertWindow(const juce::String& title, const juce::String& message,
                                                          const juce::String& button1, const juce::String& button2,
                                                          const juce::String& button3, juce::MessageBoxIconType icon,
@@ -132,6 +200,132 @@ juce::AlertWindow* VaranelLookAndFeel::createAlertWindow(const juce::String& tit
         if (auto* button = dynamic_cast<juce::TextButton*>(box->getChildComponent(i)))
             button->setTopLeftPosition(button->getPosition() + juce::Point<int>(25, 40));
     return box;
+}
+
+void VaranelLookAndFeel::drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<int>& area, bool separator,
+                                           bool active, bool highlighted, bool ticked, bool hasSubMenu,
+                                           const juce::String& text, const juce::String& shortcut,
+                                           const juce::Drawable* icon, const juce::Colour* textColour)
+{
+    juce::LookAndFeel_V4::drawPopupMenuItem(g, area, separator, active, highlighted, ticked, hasSubMenu, tr(text),
+                                            shortcut, icon, textColour);
+}
+
+void VaranelLookAndFeel::getIdealPopupMenuItemSize(const juce::String& text, bool separator, int standardHeight,
+                                                   int& idealWidth, int& idealHeight)
+{
+    juce::LookAndFeel_V4::getIdealPopupMenuItemSize(tr(text), separator, standardHeight, idealWidth, idealHeight);
+}
+
+void VaranelLookAndFeel::drawComboBox(juce::Graphics& g, int width, int height, bool, int, int, int, int,
+                                      juce::ComboBox& box)
+{
+    const auto& p = palette();
+    drawRoundedBox(g, outlineArea(box), box.findColour(juce::ComboBox::backgroundColourId),
+                   box.hasKeyboardFocus(true) ? p.accent : p.border);
+
+    const float w = static_cast<float>(width), middle = static_cast<float>(height) / 2.0f;
+    juce::Path chevron;
+    chevron.startNewSubPath(w - 22.0f, middle - 2.0f);
+    chevron.lineTo(w - 18.0f, middle + 2.5f);
+    chevron.lineTo(w - 14.0f, middle - 2.0f);
+    g.setColour(p.textDim);
+    g.strokePath(chevron, roundStroke(1.6f));
+}
+
+void VaranelLookAndFeel::drawLabel(juce::Graphics& g, juce::Label& label)
+{
+    g.fillAll(label.findColour(juce::Label::backgroundColourId));
+    if (label.isBeingEdited())
+        return;
+    const auto font = getLabelFont(label);
+    const auto area = getLabelBorderSize(label).subtractedFrom(label.getLocalBounds());
+    const int lines = std::max(1, static_cast<int>(static_cast<float>(area.getHeight()) / font.getHeight()));
+    g.setColour(label.findColour(juce::Label::textColourId).withMultipliedAlpha(isDisabled(label) ? 0.5f : 1.0f));
+    g.setFont(font);
+    g.drawFittedText(label.isEditable() ? label.getText() : tr(label.getText()), area, label.getJustificationType(),
+                     lines, 1.0f);
+}
+
+void VaranelLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int width, int height, float position,
+                                          float, float, juce::Slider::SliderStyle, juce::Slider& slider)
+{
+    const auto& p = palette();
+    const bool horizontal = slider.isHorizontal();
+    const auto bounds = juce::Rectangle<int>(x, y, width, height).toFloat();
+    const auto track = horizontal ? bounds.withSizeKeepingCentre(bounds.getWidth(), 4.0f)
+                                  : bounds.withSizeKeepingCentre(4.0f, bounds.getHeight());
+    g.setColour(p.border);
+    g.fillRoundedRectangle(track, 2.0f);
+
+    const auto trackColour = slider.findColour(juce::Slider::trackColourId);
+    g.setColour(isDisabled(slider) ? p.textFaint : trackColour);
+    g.fillRoundedRectangle(horizontal ? track.withRight(position) : track.withTop(position), 2.0f);
+
+    const auto thumbCentre = horizontal ? juce::Point<float>(position, track.getCentreY())
+                                        : juce::Point<float>(track.getCentreX(), position);
+    const auto thumb = juce::Rectangle<float>(16.0f, 16.0f).withCentre(thumbCentre);
+    g.setColour(p.text);
+    g.fillEllipse(thumb);
+    g.setColour(trackColour);
+    g.drawEllipse(thumb.reduced(1.0f), 2.0f);  // the outline inside the 16 px circle
+}
+
+void VaranelLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height, float position,
+                                          float startAngle, float endAngle, juce::Slider& slider)
+{
+    const auto& p = palette();
+    const bool disabled = isDisabled(slider);
+    const auto area = juce::Rectangle<int>(x, y, width, height).toFloat().reduced(4.0f);
+    const float radius = std::min(area.getWidth(), area.getHeight()) / 2.0f;
+    const auto centre = area.getCentre();
+    const float angle = startAngle + position * (endAngle - startAngle);
+
+    const float arcRadius = radius - 3.0f;
+    g.setColour(p.border);
+    g.strokePath(arc(centre, arcRadius, startAngle, endAngle), roundStroke(3.5f));
+    const float origin = arcOrigin(slider, startAngle, endAngle);
+    if (std::abs(angle - origin) > 1.0e-4f)  // a vanishing arc would still show its round ends
+    {
+        g.setColour(disabled ? p.textFaint : slider.findColour(juce::Slider::rotarySliderFillColourId));
+        g.strokePath(arc(centre, arcRadius, origin, angle), roundStroke(3.5f));
+    }
+
+    const float bodyRadius = radius - 8.0f;
+    if (bodyRadius <= 0.0f)
+        return;
+    const auto body = juce::Rectangle<float>(2.0f * bodyRadius, 2.0f * bodyRadius).withCentre(centre);
+    g.setGradientFill(juce::ColourGradient::vertical(p.control.brighter(0.15f), body.getY(), p.card, body.getBottom()));
+    g.fillEllipse(body);
+    g.setColour(p.border.brighter(0.1f));
+    g.drawEllipse(body, 1.0f);
+
+    // Drawn pointing up from the centre, then turned to the value's angle.
+    juce::Path pointer;
+    pointer.addRoundedRectangle(-1.5f, 3.0f - bodyRadius, 3.0f, 0.45f * bodyRadius, 1.5f);
+    g.setColour(disabled ? p.textFaint : p.text);
+    g.fillPath(pointer, juce::AffineTransform::rotation(angle).translated(centre));
+}
+
+juce::Label* VaranelLookAndFeel::createSliderTextBox(juce::Slider& slider)
+{
+    auto* box = juce::LookAndFeel_V4::createSliderTextBox(slider);
+    box->setFont(uiFont(13.0f));
+    box->setColour(juce::Label::textColourId, palette().textDim);
+    box->setColour(juce::Label::outlineColourId, juce::Colours::transparentBlack);
+    box->setColour(juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+    return box;
+}
+
+juce::Rectangle<int> VaranelLookAndFeel::getTooltipBounds(const juce::String& text, juce::Point<int> screenPosition,
+                                                          juce::Rectangle<int> parentArea)
+{
+    return juce::LookAndFeel_V4::getTooltipBounds(tr(text), screenPosition, parentArea);
+}
+
+void VaranelLookAndFeel::drawTooltip(juce::Graphics& g, const juce::String& text, int width, int height)
+{
+    juce::LookAndFeel_V4::drawTooltip(g, tr(text), width, height);
 }
 
 }  // namespace vrn::ui
