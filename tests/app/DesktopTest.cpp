@@ -4,6 +4,7 @@
 // build folder's desktop-shots/ for a person to look at.
 
 #include "tests/support/DesktopSession.h"
+#include "tests/support/ShotsFolder.h"
 #include "tests/support/TrayHost.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ namespace
 // The hint box's title, as a pattern (the search runs in the C locale).
 const juce::String hintTitle = "Varanel Pro l.*uft weiter";
 
-const juce::File shots = juce::File::getCurrentWorkingDirectory().getChildFile("desktop-shots");
+const juce::File shots = test::shotsFolder("desktop-shots");
 
 class Desktop : public testing::Test
 {

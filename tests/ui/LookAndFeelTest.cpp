@@ -4,6 +4,7 @@
 #include "ui/Translation.h"
 #include "ui/look/Palette.h"
 #include "ui/look/VaranelLookAndFeel.h"
+#include "tests/support/ShotsFolder.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -616,7 +617,7 @@ private:
 
 TEST_F(LookAndFeelTest, SheetOfEveryControlIsWrittenInBothThemes)
 {
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile("look-shots");
+    const auto folder = test::shotsFolder("look-shots");
     ASSERT_TRUE(folder.createDirectory());
     for (const bool dark : {false, true})
     {

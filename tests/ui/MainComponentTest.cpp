@@ -7,6 +7,7 @@
 #include "ui/Translation.h"
 #include "ui/look/Palette.h"
 #include "ui/look/VaranelLookAndFeel.h"
+#include "tests/support/ShotsFolder.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -164,7 +165,7 @@ TEST_F(MainComponentTest, TheKeyboardReachesEveryControlOfTheHeaderAndTheNavigat
 TEST_F(MainComponentTest, PicturesInEveryThemeLanguageAndMode)
 {
     main.reset();
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile("ui-shots");
+    const auto folder = test::shotsFolder("ui-shots");
     ASSERT_TRUE(folder.createDirectory());
     engine.runDemoFeed(0.2);
     for (const bool dark : {false, true})
