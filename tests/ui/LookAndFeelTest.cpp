@@ -275,7 +275,7 @@ TEST_F(LookAndFeelTest, LinearSliderFillsFromTheMinimumUpToTheThumb)
             EXPECT_TRUE(colourNear(along(-20), c.enabled ? p.accent : p.textFaint));
             EXPECT_TRUE(colourNear(along(20), p.border));
             EXPECT_TRUE(colourNear(along(0), p.text));  // the thumb's inside
-            EXPECT_TRUE(colourNear(along(7), p.accent));  // its outline, 2 px inside the 16 px circle
+            EXPECT_TRUE(colourNear(along(7), c.enabled ? p.accent : p.textFaint));  // its outline, 2 px inside the circle
             EXPECT_TRUE(colourNear(along(9), p.border));
             // The track is 4 px thick: nothing 3 px beside its centre line.
             const int far = juce::roundToInt(horizontal ? thumb + 20.0f : thumb - 20.0f);

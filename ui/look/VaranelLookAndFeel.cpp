@@ -182,8 +182,9 @@ void VaranelLookAndFeel::drawToggleButton(juce::Graphics& g, juce::ToggleButton&
 
     g.setColour(disabled ? p.textFaint : p.text);
     g.setFont(uiFont(14.0f));
+    // Wrapped onto a second line or cut, never squeezed narrower.
     g.drawFittedText(tr(button.getButtonText()), 44, 0, button.getWidth() - 44, button.getHeight(),
-                     juce::Justification::centredLeft, 2);
+                     juce::Justification::centredLeft, 2, 1.0f);
 }
 
 juce::AlertWindow* VaranelLookAndFeel::createAlertWindow(const juce::String& title, const juce::String& message,
@@ -267,7 +268,7 @@ void VaranelLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int w
     const auto thumb = juce::Rectangle<float>(16.0f, 16.0f).withCentre(thumbCentre);
     g.setColour(p.text);
     g.fillEllipse(thumb);
-    g.setColour(trackColour);
+    g.setColour(isDisabled(slider) ? p.textFaint : trackColour);  // a disabled slider shows no accent at all
     g.drawEllipse(thumb.reduced(1.0f), 2.0f);  // the outline inside the 16 px circle
 }
 
