@@ -132,4 +132,20 @@ void MainWindow::timerCallback()
     }
 }
 
+std::unique_ptr<MainWindow> MainWindow::rebuild(std::unique_ptr<MainWindow> old, Hooks hooks)
+{
+    if (old == nullptr)
+        return nullptr;
+    auto& appState = old->state;
+    const bool visible = old->isVisible();
+    const int page = old->mainComponent().getCurrentPage();
+    old.reset();  // stores its place and size first
+    if (!visible)
+        return nullptr;
+    auto window = std::make_unique<MainWindow>(appState, std::move(hooks));
+    window->mainComponent().showPage(page);
+    window->bringToFront();
+    return window;
+}
+
 }  // namespace vrn

@@ -10,6 +10,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 namespace vrn
 {
@@ -41,6 +42,11 @@ public:
     void bringToFront();
 
     static constexpr int minWidth = 1020, minHeight = 680, maxWidth = 4000, maxHeight = 3000;
+
+    // A new window in place of this one, on the same page, in front if this one was showing:
+    // after a change of language or theme every text and colour is built anew. Null when this
+    // one was hidden (the next show builds it). Deletes this window.
+    static std::unique_ptr<MainWindow> rebuild(std::unique_ptr<MainWindow> old, Hooks hooks);
 
 private:
     // Brings the window's real size (as the X server has it) back within the limits.

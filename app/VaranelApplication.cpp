@@ -153,14 +153,17 @@ void VaranelApplication::showMainWindow()
     if (state == nullptr)
         return;
     if (window == nullptr)
-    {
-        MainWindow::Hooks hooks;
-        hooks.hidden = [this] { windowHidden(); };
-        hooks.trayShown = [this] { return tray != nullptr && tray->hasHost(); };
-        hooks.quit = [this] { systemRequestedQuit(); };
-        window = std::make_unique<MainWindow>(*state, std::move(hooks));
-    }
+        window = std::make_unique<MainWindow>(*state, windowHooks());
     window->bringToFront();
+}
+
+MainWindow::Hooks VaranelApplication::windowHooks()
+{
+    MainWindow::Hooks hooks;
+    hooks.hidden = [this] { windowHidden(); };
+    hooks.trayShown = [this] { return tray != nullptr && tray->hasHost(); };
+    hooks.quit = [this] { systemRequestedQuit(); };
+    return hooks;
 }
 
 void VaranelApplication::windowHidden()
@@ -178,16 +181,7 @@ void VaranelApplication::rebuildWindow()
     applyTheme();
     if (tray != nullptr)
         tray->updateToolTip();
-    if (window == nullptr)
-        return;
-    const bool visible = window->isVisible();
-    const int page = window->mainComponent().getCurrentPage();
-    window.reset();
-    if (visible)
-    {
-        showMainWindow();
-        window->mainComponent().showPage(page);
-    }
+    window = MainWindow::rebuild(std::move(window), windowHooks());
 }
 
 bool VaranelApplication::setAutostart(bool on)

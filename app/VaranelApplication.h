@@ -46,6 +46,7 @@ public:
     TrayIcon* getTray() { return tray.get(); }
 
 private:
+    MainWindow::Hooks windowHooks();
     void startLogger();
     void applyTheme();
     void applyLanguage();

@@ -23,12 +23,14 @@ void bindSlider(Page& page, juce::Slider& slider, FloatField field)
         const auto value = static_cast<float>(slider.getValue());
         state.editParams([&](ChainParams& p) { field(p) = value; });
     };
-    page.addBinding([&state, &slider, field] {
-        // A knob the user is dragging stays under the mouse; the next refresh after release shows the stored value.
+    auto refresh = [&state, &slider, field] {
+        // A knob the user holds stays under the mouse; on release it shows the stored value.
         if (slider.isMouseButtonDown())
             return;
         slider.setValue(readField(state, field), juce::dontSendNotification);
-    });
+    };
+    slider.onDragEnd = refresh;
+    page.addBinding(refresh);
 }
 
 void bindToggle(Page& page, juce::Button& button, BoolField field)

@@ -1,0 +1,161 @@
+// Real windows of this process on a private X display (Xvfb with openbox): the main window
+// rebuilt after a language change, and a bound knob held with the mouse while the state changes.
+
+#include "app/MainWindow.h"
+#include "engine/AudioEngine.h"
+#include "tests/support/DesktopSession.h"
+#include "ui/Translation.h"
+#include "ui/components/Bindings.h"
+#include "ui/components/Knob.h"
+#include "ui/look/VaranelLookAndFeel.h"
+
+#include <gtest/gtest.h>
+
+namespace vrn
+{
+namespace
+{
+
+// One display for the whole program: the framework keeps its X connection for the process.
+class DisplayEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        session = std::make_unique<test::DesktopSession>(test::DesktopSession::Options{});
+        error = session->start();
+        if (error.isEmpty())
+            gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    }
+    void TearDown() override
+    {
+        gui.reset();
+        session.reset();
+    }
+
+    static inline std::unique_ptr<test::DesktopSession> session;
+    static inline std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
+    static inline juce::String error;
+};
+
+const auto* const environment = testing::AddGlobalTestEnvironment(new DisplayEnvironment);
+
+void pump(int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+}
+
+bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 10000)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 50)
+    {
+        if (condition())
+            return true;
+        pump(50);
+    }
+    return condition();
+}
+
+class Windows : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (DisplayEnvironment::error.isNotEmpty())
+            GTEST_SKIP() << DisplayEnvironment::error.toRawUTF8();
+        juce::LookAndFeel::setDefaultLookAndFeel(&look);
+    }
+    void TearDown() override
+    {
+        setLanguage("de");
+        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+    }
+
+    test::TempFolder root;
+    AppPaths paths = AppPaths::under(root.file());
+    AudioEngine engine;
+    AppState state{engine, paths};
+    ui::VaranelLookAndFeel look;
+};
+
+// The navigation button of a page, found by its (translated) title.
+juce::Component* navigationButton(ui::MainComponent& main, const juce::String& title)
+{
+    for (auto* child : main.getChildren())
+        if (dynamic_cast<juce::Button*>(child) != nullptr && child->getTitle() == title)
+            return child;
+    return nullptr;
+}
+
+TEST_F(Windows, ALanguageChangeRebuildsTheWindowOnTheSamePage)
+{
+    auto window = std::make_unique<MainWindow>(state, MainWindow::Hooks{});
+    window->bringToFront();
+    window->mainComponent().showPage(4);
+    ASSERT_TRUE(pumpUntil([&] { return window->isShowing(); }));
+    ASSERT_NE(navigationButton(window->mainComponent(), "Kompressor & Dynamik"), nullptr);
+
+    setLanguage("en");
+    window = MainWindow::rebuild(std::move(window), {});
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(pumpUntil([&] { return window->isShowing(); }));
+    EXPECT_EQ(window->mainComponent().getCurrentPage(), 4);
+    EXPECT_TRUE(window->mainComponent().getPage(4).isVisible());
+    EXPECT_NE(navigationButton(window->mainComponent(), "Compressor & dynamics"), nullptr);
+    EXPECT_EQ(state.getUiMode(), 1);
+
+    // A window hidden to the tray is not brought back by the change: the next show builds it.
+    window->setVisible(false);
+    EXPECT_EQ(MainWindow::rebuild(std::move(window), {}), nullptr);
+}
+
+class KnobPage : public ui::Page
+{
+public:
+    explicit KnobPage(AppState& s) : Page(s)
+    {
+        content().addAndMakeVisible(gain);
+        ui::bindSlider(*this, gain.slider(), [](ChainParams& p) -> float& { return p.output.gainDb; });
+    }
+    ui::Knob gain{{"Ausgang", -24.0, 24.0, 0.1, " dB", 0.0, 1, false}};
+
+protected:
+    int layoutContent(int) override
+    {
+        gain.setBounds(40, 40, 96, 94);
+        return 200;
+    }
+};
+
+TEST_F(Windows, AKnobHeldWithTheMouseStaysUntilReleasedThenShowsTheStoredValue)
+{
+    KnobPage page(state);
+    page.setSize(400, 300);
+    page.addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+    page.setTopLeftPosition(100, 100);
+    page.setVisible(true);
+    page.stateChanged();
+    ASSERT_TRUE(pumpUntil([&] { return page.isShowing(); }));
+    pump(500);  // mapped by the window manager
+    const double before = page.gain.slider().getValue();
+
+    const auto centre = page.gain.slider().getScreenBounds().getCentre();
+    auto& session = *DisplayEnvironment::session;
+    session.xdotool({"mousemove", juce::String(centre.x), juce::String(centre.y - 20)});
+    session.xdotool({"mousedown", "1"});
+    ASSERT_TRUE(pumpUntil([&] { return page.gain.slider().isMouseButtonDown(); }, 5000));
+
+    // Held: a change from elsewhere does not move the knob from under the mouse.
+    state.editParams([](ChainParams& p) { p.output.gainDb = 9.0f; });
+    pump(200);
+    EXPECT_DOUBLE_EQ(page.gain.slider().getValue(), before);
+
+    // Released: the knob shows what is stored.
+    session.xdotool({"mouseup", "1"});
+    EXPECT_TRUE(pumpUntil([&] { return !page.gain.slider().isMouseButtonDown(); }, 5000));
+    EXPECT_TRUE(pumpUntil([&] { return page.gain.slider().getValue() == 9.0; }, 5000)) << page.gain.slider().getValue();
+    page.removeFromDesktop();
+}
+
+}  // namespace
+}  // namespace vrn
