@@ -232,11 +232,21 @@ void PipeWireConnection::added(uint32_t id, const char* type, const spa_dict* pr
     if (std::strcmp(type, PW_TYPE_INTERFACE_Metadata) == 0)
     {
         const char* name = spa_dict_lookup(props, "metadata.name");
-        if (metadataId == 0 && name != nullptr && std::strcmp(name, "default") == 0)
-        {
-            metadataId = id;
-            bindDefaults();
-        }
+        if (metadata != nullptr || name == nullptr || std::strcmp(name, "default") != 0)
+            return;
+        metadata = static_cast<pw_proxy*>(pw_registry_bind(registry, id, PW_TYPE_INTERFACE_Metadata, PW_VERSION_METADATA, 0));
+        if (metadata == nullptr)
+            return;
+        metadataId = id;
+        static const pw_metadata_events metadataEvents = {
+            .version = PW_VERSION_METADATA_EVENTS,
+            .property = [](void* self, uint32_t subject, const char* key, const char*, const char* value) {
+                if (subject == PW_ID_CORE)
+                    static_cast<PipeWireConnection*>(self)->defaultChanged(key, value);
+                return 0;
+            },
+        };
+        pw_metadata_add_listener(reinterpret_cast<pw_metadata*>(metadata), &hooks->metadata, &metadataEvents, this);
         return;
     }
 
@@ -312,54 +322,14 @@ void PipeWireConnection::removed(uint32_t id)
             watches.erase(it);
             break;
         }
-    if (metadataId != 0 && id == metadataId)
-    {
-        unbindDefaults();
-        metadataId = 0;
-    }
-}
-
-// A fresh binding of the "default" metadata: the server sends every property at once. Its
-// later changes arrive as events; binding again on each scan keeps the defaults current even
-// where the server missed sending a change to an older binding (seen on a server that had
-// just started).
-void PipeWireConnection::bindDefaults()
-{
-    unbindDefaults();
-    metadata = static_cast<pw_proxy*>(pw_registry_bind(registry, metadataId, PW_TYPE_INTERFACE_Metadata, PW_VERSION_METADATA, 0));
-    if (metadata == nullptr)
-        return;
-    static const pw_metadata_events metadataEvents = {
-        .version = PW_VERSION_METADATA_EVENTS,
-        .property = [](void* self, uint32_t subject, const char* key, const char*, const char* value) {
-            if (subject == PW_ID_CORE)
-                static_cast<PipeWireConnection*>(self)->defaultChanged(key, value);
-            return 0;
-        },
-    };
-    pw_metadata_add_listener(reinterpret_cast<pw_metadata*>(metadata), &hooks->metadata, &metadataEvents, this);
-}
-
-void PipeWireConnection::unbindDefaults()
-{
-    if (metadata != nullptr)
+    if (metadata != nullptr && id == metadataId)
     {
         spa_hook_remove(&hooks->metadata);
         pw_proxy_destroy(metadata);
         metadata = nullptr;
+        defaultSink.clear();
+        defaultSource.clear();
     }
-    defaultSink.clear();
-    defaultSource.clear();
-}
-
-void PipeWireConnection::refreshDefaults()
-{
-    if (!connected())
-        return;
-    pw_thread_loop_lock(loop);
-    if (metadataId != 0)
-        bindDefaults();
-    pw_thread_loop_unlock(loop);
 }
 
 void PipeWireConnection::defaultChanged(const char* key, const char* value)

@@ -64,9 +64,6 @@ public:
     // node.name of the server's default source or sink; empty when the server names none.
     juce::String defaultNodeName(bool source);
 
-    // Asks the server for its current defaults again; they are there after the next round trip.
-    void refreshDefaults();
-
     // Asks the server to make an object with one of its factories ("adapter" for a node,
     // "link-factory" for a link) that stays when this process ends (object.linger). Waits for
     // the server's answer; false when it refused or did not answer.
@@ -87,8 +84,6 @@ private:
     void removed(uint32_t id);
     void nodeInfo(uint32_t id, const spa_dict* props);
     void defaultChanged(const char* key, const char* value);
-    void bindDefaults();
-    void unbindDefaults();
     void serverGone();
 
     pw_thread_loop* loop = nullptr;

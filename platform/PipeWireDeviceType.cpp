@@ -27,7 +27,6 @@ void PipeWireDeviceType::scanForDevices()
     // The registry keeps the node list current on its own; one round trip makes sure it holds
     // every node the server had when the scan began (a second one brings new nodes' details).
     bool complete = false;
-    connection->refreshDefaults();
     if (connection->roundTrip(scanWaitMs))
         if (connection->audioNodes(&complete); !complete)
             connection->roundTrip(scanWaitMs);
