@@ -88,12 +88,19 @@ protected:
         return pixel.getRed() > 180 && pixel.getGreen() < 120;
     }
 
-    // A click on the header's mute button, and the program shows it took it.
+    // A click on the header's mute button, and the program shows it took it. A click that
+    // arrived before the window listened (seen in the sanitizer build on a loaded machine) is
+    // made again; each look waits long enough for a slow program to show a click it took.
     void muteWithTheMouse(const juce::String& id) const
     {
         const auto width = session->windowGeometry(id).getWidth();
-        session->xdotool({"mousemove", "--window", id, juce::String(width - 66), "28", "click", "1"});
-        ASSERT_TRUE(waitUntil([&] { return muteButtonLit(id); }, 15000));
+        bool lit = false;
+        for (int click = 0; click < 3 && !lit; ++click)
+        {
+            session->xdotool({"mousemove", "--window", id, juce::String(width - 66), "28", "click", "1"});
+            lit = waitUntil([&] { return muteButtonLit(id); }, 8000);
+        }
+        ASSERT_TRUE(lit);
     }
 
     // The program's main window is there, minimised.
