@@ -232,6 +232,8 @@ void TrayIcon::hostMayHaveChanged()
         return;
     hosted = now;
     juce::Logger::writeToLog(hosted ? "Infobereich: Symbol angezeigt" : "Infobereich: kein Symbol");
+    if (!hosted && onHostLost)
+        onHostLost();
 }
 
 }  // namespace vrn

@@ -32,6 +32,8 @@ public:
     // Sets the tooltip in the language in force (after a language switch).
     void updateToolTip();
 
+    // Called when the tray that showed the icon went away (a second without one).
+    std::function<void()> onHostLost;
 
 private:
     class XEmbedIcon;

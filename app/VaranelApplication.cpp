@@ -80,6 +80,14 @@ void VaranelApplication::initialise(const juce::String& commandLineText)
     }
 
     tray = std::make_unique<TrayIcon>(*state, [this] { showMainWindow(); }, [this] { systemRequestedQuit(); });
+    tray->onHostLost = [this] {
+        // The tray the window was hidden in went away: the window must not stay out of reach.
+        if (window == nullptr || !window->isVisible())
+        {
+            showMainWindow();
+            window->minimiseWhenMapped();
+        }
+    };
 
     if (!state->settings().getBoolValue("autostartDefaultApplied", false))
     {

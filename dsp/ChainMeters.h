@@ -20,7 +20,8 @@ struct ChainMeters
     std::atomic<float> compReductionDb{0.0f};
     std::atomic<float> limiterGainDb{0.0f};
     std::atomic<float> levelerGainDb{0.0f};
-    std::atomic<float> noiseFloorDb{-70.0f};
+    std::atomic<float> noiseFloorDb{-70.0f};       // after noise suppression (the voice detector's)
+    std::atomic<float> inputNoiseFloorDb{-70.0f};  // after the input gain, before any filter
     std::atomic<float> noiseReductionDb{0.0f};
     std::atomic<bool> voiceActive{false};
     std::atomic<bool> gateOpen{true};

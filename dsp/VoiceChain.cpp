@@ -47,6 +47,7 @@ void VoiceChain::prepare(double rate, int /*blockSize*/)
     hum.prepare(rate);
     noise.prepare(rate);
     voice.prepare(rate);
+    inputFloor.prepare(rate);
     gate.prepare(rate);
     leveler.prepare(rate);
     eq.prepare(rate);
@@ -118,6 +119,7 @@ void VoiceChain::process(float* samples, int count)
             inSquares += static_cast<double>(in) * in;
             const float gained = in * inputGain.next();
             x[i] = std::isfinite(gained) ? gained : 0.0f;  // full scale times the largest gain can overflow
+            inputFloor.process(x[i]);
         }
 
         highPass.processBlock(x, n);
@@ -156,6 +158,7 @@ void VoiceChain::process(float* samples, int count)
     {
         reset();
         voice.prepare(sampleRate);
+        inputFloor.prepare(sampleRate);
     }
 
     publishMeters(inPeak, inSquares, outPeak, outSquares, count, inClips);
@@ -178,6 +181,7 @@ void VoiceChain::publishMeters(float inPeak, double inSquares, float outPeak, do
     m.limiterGainDb.store(amplitudeToDb(limiter.gain()), relaxed);
     m.levelerGainDb.store(leveler.gainDb(), relaxed);
     m.noiseFloorDb.store(10.0f * std::log10(std::max(voice.floorPower(), 1e-12f)), relaxed);
+    m.inputNoiseFloorDb.store(inputFloor.floorDb(), relaxed);
     m.noiseReductionDb.store(params.noise.level != 0 ? noise.measuredReductionDb() : 0.0f, relaxed);
     m.voiceActive.store(voice.active(), relaxed);
     m.gateOpen.store(!params.gate.enabled || gate.isOpen(), relaxed);

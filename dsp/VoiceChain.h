@@ -19,6 +19,7 @@
 #include "dsp/HumFilter.h"
 #include "dsp/Leveler.h"
 #include "dsp/Limiter.h"
+#include "dsp/NoiseFloorTracker.h"
 #include "dsp/NoiseSuppressor.h"
 #include "dsp/ParametricEq.h"
 #include "dsp/VoiceDetector.h"
@@ -68,6 +69,7 @@ private:
     HumFilter hum;
     NoiseSuppressor noise;
     VoiceDetector voice;
+    NoiseFloorTracker inputFloor;  // the microphone's floor after the input gain, before any filter
     Gate gate;
     Leveler leveler;
     ParametricEq eq;

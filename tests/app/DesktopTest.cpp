@@ -199,6 +199,20 @@ TEST_F(Desktop, ARestartedTrayGetsTheIconAgain)
     EXPECT_TRUE(waitUntil([&] { return session->dockedTrayIcon(program.id()).isNotEmpty(); }, 60000));
 }
 
+TEST_F(Desktop, ATrayThatGoesAwayBringsTheHiddenWindowBackMinimised)
+{
+    if (!open({true, true}))
+        return;
+    Process program = session->startProgram({"--minimized"});
+    ASSERT_TRUE(waitUntil([&] { return session->dockedTrayIcon(program.id()).isNotEmpty(); }, 60000));
+    juce::Thread::sleep(3500);  // past the moment a tray-less start would show its window
+    ASSERT_TRUE(session->viewableWindow("Varanel Pro").isEmpty() && !iconicWindow());  // in the tray only
+
+    session->stopTray();
+    EXPECT_TRUE(waitUntil([&] { return iconicWindow(); }, 10000));
+    EXPECT_TRUE(session->logFile().loadFileAsString().contains("Infobereich: kein Symbol"));
+}
+
 TEST_F(Desktop, TheTrayMenuActsOnTheStateAndQuits)
 {
     if (!open({true, true}))

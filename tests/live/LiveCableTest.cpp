@@ -1,4 +1,7 @@
+#include "diagnostics/Diagnostics.h"
 #include "platform/VirtualCable.h"
+#include "state/AppState.h"
+#include "tests/support/TempFolder.h"
 #include "tests/live/LiveSupport.h"
 #include "tests/live/ToolRun.h"
 #include "tests/support/Signals.h"
@@ -56,6 +59,24 @@ protected:
     static inline test::LiveStack* stack = nullptr;
     static inline juce::String startError;
 };
+
+// Before any cable exists (the tests below make one): the health check names it missing.
+TEST_F(LiveCable, WithoutACableTheHealthCheckSaysItIsMissing)
+{
+    ASSERT_TRUE(stack->createMicrophone());
+    test::TempFolder root;
+    AudioEngine engine;
+    AppState state(engine, AppPaths::under(root.file()));
+    state.applyStartupDevices();
+    ASSERT_TRUE(statusShows(engine, [](const EngineStatus& s) { return s.inputRunning; }));
+    DiagnosticTracker tracker(0, 0);
+    juce::StringArray ids;
+    for (const auto& issue : tracker.refresh(readDiagnostics(state, engine.meters().takeInputPeak())))
+        ids.add(issue.id);
+    EXPECT_TRUE(ids.contains("cable-missing")) << ids.joinIntoString(", ");
+    EXPECT_FALSE(ids.contains("cable-idle"));
+    stack->removeMicrophone();
+}
 
 TEST_F(LiveCable, CreateCableMakesACableThatCarriesSoundAndComesBackAfterARestart)
 {

@@ -405,23 +405,25 @@ Process LiveStack::playIntoMicrophone(const juce::File& wav)
 
 Process LiveStack::startRecorder(const juce::String& target, const juce::String& properties, const juce::File& wav)
 {
-    const auto name = "varanel-test-recorder-" + juce::String(++recorders);
-    wav.deleteFile();
-    Process recorder({"pw-record", "--target", target.toStdString(), "-P",
-                      ("{ node.name = " + name + " " + properties + " }").toStdString(), "--format", "f32", "--rate",
-                      std::to_string(recordRate), "--channels", std::to_string(recordChannels),
-                      wav.getFullPathName().toStdString()});
     // The session manager links it to its target; it records from the first graph cycle that
-    // runs it.
-    if (!waitForGraph([&](const ServerGraph& graph) {
-            return recorder.hasExited() || (graph.nodeState(name) == "running" && graph.portsLinked(name, "input"));
-        })
-        || recorder.hasExited())
+    // runs it. Now and then WirePlumber drops a link it was making ("item deactivated before
+    // format set") and the recorder waits unlinked for ever: a new recorder gets a new link.
+    for (int attempt = 0; attempt < 3; ++attempt)
     {
+        const auto name = "varanel-test-recorder-" + juce::String(++recorders);
+        wav.deleteFile();
+        Process recorder({"pw-record", "--target", target.toStdString(), "-P",
+                          ("{ node.name = " + name + " " + properties + " }").toStdString(), "--format", "f32", "--rate",
+                          std::to_string(recordRate), "--channels", std::to_string(recordChannels),
+                          wav.getFullPathName().toStdString()});
+        if (waitForGraph([&](const ServerGraph& graph) {
+                return recorder.hasExited() || (graph.nodeState(name) == "running" && graph.portsLinked(name, "input"));
+            }, 15000)
+            && !recorder.hasExited())
+            return recorder;
         recorder.stop();
-        return {};
     }
-    return recorder;
+    return {};
 }
 
 Process LiveStack::record(const juce::String& nodeName, const juce::File& wav)
