@@ -67,6 +67,7 @@ Run render(const juce::String& program, const juce::StringArray& arguments)
         argv.push_back(w.data());
     argv.push_back(nullptr);
 
+    std::fflush(stdout);  // the child would print what is still buffered once more
     const double start = juce::Time::getMillisecondCounterHiRes();
     const pid_t child = fork();
     if (child == 0)
