@@ -1,0 +1,213 @@
+// The meters and status tiles: their ballistics, the threshold drag, and pictures of them in
+// both themes (tests/ui-shots) for people to look at.
+
+#include "ui/components/ActivationMeter.h"
+#include "ui/components/LevelMeter.h"
+#include "ui/components/StatusTile.h"
+
+#include "ui/Translation.h"
+#include "ui/look/Palette.h"
+#include "ui/look/VaranelLookAndFeel.h"
+#include "tests/support/ShotsFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace vrn::ui
+{
+namespace
+{
+
+class Meters : public testing::Test
+{
+protected:
+    juce::ScopedJuceInitialiser_GUI gui;
+};
+
+TEST_F(Meters, AmplitudesBecomeMeterLevels)
+{
+    EXPECT_FLOAT_EQ(amplitudeToMeterDb(1.0f), 0.0f);
+    EXPECT_NEAR(amplitudeToMeterDb(0.5f), -6.0206f, 1e-4f);
+    EXPECT_FLOAT_EQ(amplitudeToMeterDb(1e-9f), -120.0f);
+    EXPECT_FLOAT_EQ(amplitudeToMeterDb(0.0f), -120.0f);
+}
+
+TEST_F(Meters, ALevelRisesAtOnceAndFallsThirtyPercentAnUpdate)
+{
+    LevelMeter meter("Eingang", LevelMeter::Mode::Level);
+    meter.setLevels(-20.0f, -20.0f, 0);
+    EXPECT_FLOAT_EQ(meter.level(), -20.0f);
+    meter.setLevels(-40.0f, -40.0f, 41);
+    EXPECT_FLOAT_EQ(meter.level(), -26.0f);
+    meter.setLevels(-40.0f, -40.0f, 82);
+    EXPECT_FLOAT_EQ(meter.level(), -30.2f);
+    meter.setLevels(-5.0f, -5.0f, 123);
+    EXPECT_FLOAT_EQ(meter.level(), -5.0f);
+}
+
+TEST_F(Meters, ThePeakMarkHoldsForOneAndAHalfSecondsThenDropsToTheCurrentPeak)
+{
+    LevelMeter meter("Eingang", LevelMeter::Mode::Level);
+    meter.setLevels(-10.0f, -10.0f, 1000);
+    for (juce::uint32 t = 1041; t <= 2500; t += 41)
+    {
+        meter.setLevels(-30.0f, -30.0f, t);
+        ASSERT_FLOAT_EQ(meter.peakHold(), -10.0f) << t;
+    }
+    meter.setLevels(-30.0f, -30.0f, 2501);
+    EXPECT_FLOAT_EQ(meter.peakHold(), -30.0f);
+    meter.setLevels(-25.0f, -25.0f, 2542);  // a higher peak takes the mark at once
+    EXPECT_FLOAT_EQ(meter.peakHold(), -25.0f);
+}
+
+TEST_F(Meters, TheClipLampLightsAtFullScaleAndStaysLit)
+{
+    LevelMeter meter("Eingang", LevelMeter::Mode::Level);
+    meter.setLevels(-0.2f, -0.2f, 0);
+    EXPECT_FALSE(meter.clipped());
+    meter.setLevels(0.0f, 0.0f, 41);
+    EXPECT_TRUE(meter.clipped());
+    for (juce::uint32 t = 82; t < 10000; t += 41)
+        meter.setLevels(-60.0f, -60.0f, t);
+    EXPECT_TRUE(meter.clipped());
+}
+
+// Pixels of a meter drawn at its size, on the page's background.
+juce::Image draw(juce::Component& c, int w, int h)
+{
+    c.setSize(w, h);
+    juce::Image image(juce::Image::ARGB, w, h, true);
+    juce::Graphics g(image);
+    g.fillAll(palette().card);
+    c.paintEntireComponent(g, false);
+    return image;
+}
+
+TEST_F(Meters, GainReductionFillsFromTheTopAndThirtyDecibelsFillTheWholeBar)
+{
+    setPalette(false, {});
+    LevelMeter meter("", LevelMeter::Mode::GainReduction);
+    meter.setGainReduction(-30.0f);
+    EXPECT_FLOAT_EQ(meter.gainReduction(), -30.0f);  // more reduction: at once
+    const auto full = draw(meter, 40, 200);
+    EXPECT_EQ(full.getPixelAt(20, 10), palette().orange);
+    EXPECT_EQ(full.getPixelAt(20, 190), palette().orange);
+
+    meter.setGainReduction(0.0f);  // less reduction: 35 % of the way per update
+    EXPECT_NEAR(meter.gainReduction(), -19.5f, 1e-4f);
+    LevelMeter six("", LevelMeter::Mode::GainReduction);
+    six.setGainReduction(-6.0f);
+    const auto quarter = draw(six, 40, 200);
+    EXPECT_EQ(quarter.getPixelAt(20, 30), palette().orange);      // the top quarter of 196 px
+    EXPECT_EQ(quarter.getPixelAt(20, 150), palette().background);  // below it, the empty bar
+}
+
+TEST_F(Meters, TheThresholdIsDraggedInHalfDecibelsBetweenMinusEightyAndZero)
+{
+    ActivationMeter meter;
+    meter.setSize(404, 60);  // 400 px of bar: 5 px per dB
+    std::vector<float> changes;
+    int commits = 0;
+    meter.onThresholdChanged = [&](float db) { changes.push_back(db); };
+    meter.onThresholdCommitted = [&] { ++commits; };
+
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    auto event = [&](float x) {
+        return juce::MouseEvent(source, {x, 30.0f}, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &meter, &meter, juce::Time(), {x, 30.0f},
+                                juce::Time(), 1, false);
+    };
+    const std::pair<float, float> cases[] = {{-50.0f, -80.0f}, {2.0f, -80.0f}, {202.0f, -40.0f}, {203.0f, -40.0f},
+                                             {204.0f, -39.5f}, {402.0f, 0.0f},   {900.0f, 0.0f}};
+    for (const auto& [x, db] : cases)
+    {
+        meter.mouseDrag(event(x));
+        EXPECT_FLOAT_EQ(meter.threshold(), db) << x;
+    }
+    EXPECT_EQ(changes.size(), std::size(cases));
+    EXPECT_EQ(commits, 0);
+    meter.mouseUp(event(402.0f));
+    EXPECT_EQ(commits, 1);
+
+    // Keys: half a decibel, with Shift five, never beyond the ends; each press is committed.
+    meter.keyPressed(juce::KeyPress(juce::KeyPress::leftKey));
+    EXPECT_FLOAT_EQ(meter.threshold(), -0.5f);
+    meter.keyPressed(juce::KeyPress(juce::KeyPress::leftKey, juce::ModifierKeys::shiftModifier, 0));
+    EXPECT_FLOAT_EQ(meter.threshold(), -5.5f);
+    meter.keyPressed(juce::KeyPress(juce::KeyPress::rightKey, juce::ModifierKeys::shiftModifier, 0));
+    meter.keyPressed(juce::KeyPress(juce::KeyPress::rightKey, juce::ModifierKeys::shiftModifier, 0));
+    EXPECT_FLOAT_EQ(meter.threshold(), 0.0f);
+    EXPECT_EQ(commits, 5);
+}
+
+TEST_F(Meters, TheActivationLevelRisesAtOnceAndFallsThirtyFivePercentAnUpdate)
+{
+    ActivationMeter meter;
+    meter.setValues(-20.0f, -45.0f, true, true);
+    EXPECT_FLOAT_EQ(meter.smoothedLevel(), -20.0f);
+    meter.setValues(-60.0f, -45.0f, false, true);
+    EXPECT_FLOAT_EQ(meter.smoothedLevel(), -34.0f);
+}
+
+// A sheet of the views in both themes and languages, looked at by a person.
+TEST_F(Meters, PicturesOfTheMetersAndTiles)
+{
+    for (const bool dark : {false, true})
+        for (const char* language : {"de", "en"})
+        {
+            setPalette(dark, {});
+            setLanguage(language);
+            VaranelLookAndFeel look;
+            juce::LookAndFeel::setDefaultLookAndFeel(&look);
+            struct Sheet : juce::Component
+            {
+                void paint(juce::Graphics& g) override { g.fillAll(palette().card); }
+            } sheet;
+            sheet.setSize(900, 330);
+            LevelMeter input("Eingang", LevelMeter::Mode::Level), output("Ausgang", LevelMeter::Mode::Level),
+                narrow("", LevelMeter::Mode::Level), reduction("GR", LevelMeter::Mode::GainReduction);
+            input.setLevels(-18.0f, -6.0f, 0);
+            output.setLevels(-3.0f, 0.0f, 0);
+            narrow.setLevels(-40.0f, -30.0f, 0);
+            reduction.setGainReduction(-7.5f);
+            ActivationMeter open, closed, off;
+            open.setValues(-22.0f, -45.0f, true, true);
+            closed.setValues(-58.0f, -45.0f, false, true);
+            off.setValues(-30.0f, -45.0f, true, false);
+            StatusTile mic("Mikrofon"), cable("Virtuelles Mikrofon"), noise(juce::String::fromUTF8("Rauschunterdrückung"));
+            mic.setStatus("USB-Mikrofon", palette().green);
+            cable.setStatus("Nicht verbunden", palette().amber);
+            noise.setStatus("Ausgeglichen", palette().green);
+            int x = 10;
+            for (auto* m : {&input, &output, &narrow, &reduction})
+            {
+                sheet.addAndMakeVisible(*m);
+                m->setBounds(x, 10, m == &narrow ? 24 : 56, 200);
+                x += m == &narrow ? 34 : 66;
+            }
+            int y = 10;
+            for (auto* a : {&open, &closed, &off})
+            {
+                sheet.addAndMakeVisible(*a);
+                a->setBounds(260, y, 620, 60);
+                y += 70;
+            }
+            x = 10;
+            for (auto* t : {&mic, &cable, &noise})
+            {
+                sheet.addAndMakeVisible(*t);
+                t->setBounds(x, 230, 200, 70);
+                x += 210;
+            }
+            const auto picture = sheet.createComponentSnapshot(sheet.getLocalBounds(), true, 2.0f);
+            juce::PNGImageFormat png;
+            const auto file = test::shotsFolder("ui-shots").getChildFile(juce::String("meters-") + (dark ? "dark-" : "light-") + language + ".png");
+            file.deleteFile();
+            juce::FileOutputStream out(file);
+            ASSERT_TRUE(png.writeImageToStream(picture, out));
+            juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+        }
+    setLanguage("de");
+    setPalette(false, {});
+}
+
+}  // namespace
+}  // namespace vrn::ui

@@ -1,0 +1,114 @@
+#include "ui/components/LevelMeter.h"
+
+#include "ui/Translation.h"
+#include "ui/look/Palette.h"
+#include "ui/look/VaranelLookAndFeel.h"
+
+#include <cmath>
+
+namespace vrn::ui
+{
+
+float amplitudeToMeterDb(float amplitude)
+{
+    return amplitude > 0.0f ? std::max(-120.0f, 20.0f * std::log10(amplitude)) : -120.0f;
+}
+
+LevelMeter::LevelMeter(juce::String meterLabel, Mode meterMode) : label(std::move(meterLabel)), mode(meterMode)
+{
+    setTitle(tr(label));
+    setInterceptsMouseClicks(false, false);
+}
+
+void LevelMeter::setLevels(float newLevel, float newPeak)
+{
+    setLevels(newLevel, newPeak, juce::Time::getMillisecondCounter());
+}
+
+void LevelMeter::setLevels(float newLevel, float newPeak, juce::uint32 nowMs)
+{
+    levelDb = newLevel > levelDb ? newLevel : levelDb + (newLevel - levelDb) * 0.3f;
+    if (newPeak >= holdDb || nowMs - holdSetAt > 1500)
+    {
+        holdDb = newPeak;
+        holdSetAt = nowMs;
+    }
+    if (newPeak >= -0.1f)
+        clip = true;
+    repaint();
+}
+
+void LevelMeter::setGainReduction(float db)
+{
+    reductionDb = db < reductionDb ? db : reductionDb + (db - reductionDb) * 0.35f;
+    repaint();
+}
+
+void LevelMeter::paint(juce::Graphics& g)
+{
+    const auto& p = palette();
+    const float w = static_cast<float>(getWidth());
+    float height = static_cast<float>(getHeight());
+    if (label.isNotEmpty())
+    {
+        const float l = std::min(height, 16.0f);
+        g.setColour(p.textDim);
+        g.setFont(uiFont(11.0f));
+        g.drawText(tr(label), juce::Rectangle<float>(0.0f, height - l, w, l), juce::Justification::centred, false);
+        height -= l;
+    }
+    const float barWidth = w <= 30.0f ? w - 4.0f : 18.0f;
+    const float x = w <= 30.0f ? 2.0f : std::round((w - 18.0f) / 2.0f);
+    float h = std::max(0.0f, height - 4.0f);
+    float t = 2.0f;
+    if (mode == Mode::Level)
+    {
+        const float lamp = std::min(h, 8.0f);
+        t = lamp + 2.0f;
+        h -= lamp;
+    }
+    g.setColour(p.background);
+    g.fillRoundedRectangle(x, t, barWidth, h, 3.0f);
+
+    if (mode == Mode::Level)
+    {
+        const float f = std::clamp((levelDb + 60.0f) / 60.0f, 0.0f, 1.0f);
+        juce::ColourGradient gradient(p.red, 0.0f, t, p.green, 0.0f, t + h, false);
+        gradient.addColour(0.12, p.amber);
+        gradient.addColour(0.30, p.green);
+        g.setGradientFill(gradient);
+        g.fillRoundedRectangle(x, t + h - f * h, barWidth, f * h, 3.0f);
+
+        const float hold = std::clamp((holdDb + 60.0f) / 60.0f, 0.0f, 1.0f);
+        g.setColour(p.text.withAlpha(0.8f));
+        g.fillRect(x, t + h - hold * h - 1.0f, barWidth, 2.0f);
+
+        g.setColour(clip ? p.red : p.border);
+        g.fillRoundedRectangle(x, 0.0f, barWidth, 6.0f, 2.0f);
+
+        if (w > 43.0f)
+        {
+            g.setColour(p.textFaint);
+            g.setFont(uiFont(9.0f));
+            for (const int db : {0, -6, -12, -24, -36, -48})
+            {
+                const float y = t + h - (static_cast<float>(db) + 60.0f) / 60.0f * h;
+                g.drawText(db == 0 ? juce::String("-0") : juce::String(db),
+                           juce::Rectangle<float>(x + barWidth + 2.0f, y - 6.0f, 24.0f, 12.0f), juce::Justification::centredLeft,
+                           false);
+            }
+        }
+    }
+    else
+    {
+        const float r = std::clamp(reductionDb / -24.0f, 0.0f, 1.0f);
+        g.setColour(p.orange);
+        g.fillRoundedRectangle(x, t, barWidth, r * h, 3.0f);
+        g.setColour(p.textDim);
+        g.setFont(uiFont(10.0f));
+        g.drawText(juce::String(reductionDb, 1), juce::Rectangle<float>(0.0f, h / 2.0f - 7.0f, w, 14.0f),
+                   juce::Justification::centred, false);
+    }
+}
+
+}  // namespace vrn::ui

@@ -1,0 +1,49 @@
+#pragma once
+
+// A vertical meter: the input or output level with a peak-hold mark and a clip lamp, or the
+// gain reduction of a dynamics stage. The page feeds it from its refresh; the meter keeps the
+// ballistics (a rising level jumps, a falling one moves 30 % of the way per update; the peak
+// mark holds for 1.5 s). Message thread only.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace vrn::ui
+{
+
+// 20 log10(a) for a > 0, never below -120 dB; 0 gives -120 dB.
+float amplitudeToMeterDb(float amplitude);
+
+class LevelMeter : public juce::Component
+{
+public:
+    enum class Mode
+    {
+        Level,
+        GainReduction
+    };
+
+    LevelMeter(juce::String label, Mode mode);
+
+    // Level and peak in dB; nowMs on the monotonic millisecond clock (for tests; the default
+    // reads it).
+    void setLevels(float levelDb, float peakDb);
+    void setLevels(float levelDb, float peakDb, juce::uint32 nowMs);
+    // Zero or negative dB.
+    void setGainReduction(float db);
+
+    float level() const { return levelDb; }
+    float peakHold() const { return holdDb; }
+    float gainReduction() const { return reductionDb; }
+    bool clipped() const { return clip; }
+
+    void paint(juce::Graphics& g) override;
+
+private:
+    juce::String label;
+    Mode mode;
+    float levelDb = -90.0f, holdDb = -90.0f, reductionDb = 0.0f;
+    juce::uint32 holdSetAt = 0;
+    bool clip = false;
+};
+
+}  // namespace vrn::ui
