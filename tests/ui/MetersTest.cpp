@@ -2,8 +2,12 @@
 // both themes (tests/ui-shots) for people to look at.
 
 #include "ui/components/ActivationMeter.h"
+#include "ui/components/CompCurveView.h"
 #include "ui/components/LevelMeter.h"
 #include "ui/components/StatusTile.h"
+#include "ui/components/WaveformView.h"
+
+#include "dsp/Compressor.h"
 
 #include "ui/Translation.h"
 #include "ui/look/Palette.h"
@@ -147,6 +151,76 @@ TEST_F(Meters, TheActivationLevelRisesAtOnceAndFallsThirtyFivePercentAnUpdate)
     EXPECT_FLOAT_EQ(meter.smoothedLevel(), -34.0f);
 }
 
+TEST_F(Meters, TheCompressorCurveIsTheChainsOwnWithItsMakeUp)
+{
+    CompCurveView view;
+    CompParams comp;
+    comp.thresholdDb = -20.0f;
+    comp.ratio = 4.0f;
+    comp.kneeDb = 0.0f;
+    comp.makeupDb = 3.0f;
+    comp.autoMakeup = false;
+    view.setParams(comp);
+    EXPECT_FLOAT_EQ(view.outputFor(-40.0f), -37.0f);  // below the threshold: unity plus make-up
+    EXPECT_FLOAT_EQ(view.outputFor(-8.0f), -14.0f);   // 12 dB over at 4:1 gives 3 dB over, plus 3
+    EXPECT_FLOAT_EQ(view.outputFor(0.0f), -12.0f);     // 20 dB over gives 5 dB over (-15), plus 3
+    comp.autoMakeup = true;
+    view.setParams(comp);
+    const auto makeup = static_cast<float>(autoMakeupDb(-20.0, 4.0, 0.0));
+    EXPECT_FLOAT_EQ(view.outputFor(-40.0f), -40.0f + makeup);
+    comp.makeupDb = 30.0f;
+    comp.autoMakeup = false;
+    view.setParams(comp);
+    EXPECT_FLOAT_EQ(view.outputFor(-10.0f), 0.0f);  // clamped at the top of the plot
+}
+
+TEST_F(Meters, WaveformColumnsCoverTheWholeTrackAndIncludeZero)
+{
+    const auto empty = WaveformView::makeEnvelope({});
+    for (const auto& [lo, hi] : empty)
+        ASSERT_TRUE(lo == 0.0f && hi == 0.0f);
+
+    // A track of 100 samples still fills all 1200 columns, each sample twelve times.
+    std::vector<float> ramp(100);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = 0.5f + static_cast<float>(i) / 400.0f;
+    const auto shortTrack = WaveformView::makeEnvelope(ramp);
+    for (int i = 0; i < WaveformView::columns; ++i)
+    {
+        ASSERT_FLOAT_EQ(shortTrack[static_cast<size_t>(i)].first, 0.0f) << i;  // every column includes 0
+        ASSERT_FLOAT_EQ(shortTrack[static_cast<size_t>(i)].second, ramp[static_cast<size_t>(i / 12)]) << i;
+    }
+
+    // A long one: each column holds its stretch's extremes.
+    std::vector<float> tone(48000);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.8f * std::sin(static_cast<float>(i) * 0.3f);
+    const auto longTrack = WaveformView::makeEnvelope(tone);
+    EXPECT_NEAR(longTrack[600].first, -0.8f, 0.01f);
+    EXPECT_NEAR(longTrack[600].second, 0.8f, 0.01f);
+}
+
+TEST_F(Meters, AClickOnTheWaveformSeeksAndADragSelects)
+{
+    WaveformView view;
+    view.setSize(1016, 200);  // 1000 px of lanes from x = 8
+    std::vector<float> seeks;
+    view.onSeek = [&](float p) { seeks.push_back(p); };
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    auto at = [&](float x) {
+        return juce::MouseEvent(source, {x, 50.0f}, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &view, &view, juce::Time(), {x, 50.0f},
+                                juce::Time(), 1, false);
+    };
+    view.mouseDown(at(708.0f));
+    view.mouseDrag(at(208.0f));
+    EXPECT_FLOAT_EQ(view.selectionStart(), 0.2f);
+    EXPECT_FLOAT_EQ(view.selectionEnd(), 0.7f);
+    view.mouseDown(at(-40.0f));  // a click without a drag: no selection, seek to the start
+    EXPECT_EQ(view.selectionStart(), 0.0f);
+    EXPECT_EQ(view.selectionEnd(), 0.0f);
+    EXPECT_EQ(seeks, (std::vector<float>{0.7f, 0.0f}));
+}
+
 // A sheet of the views in both themes and languages, looked at by a person.
 TEST_F(Meters, PicturesOfTheMetersAndTiles)
 {
@@ -161,7 +235,7 @@ TEST_F(Meters, PicturesOfTheMetersAndTiles)
             {
                 void paint(juce::Graphics& g) override { g.fillAll(palette().card); }
             } sheet;
-            sheet.setSize(900, 330);
+            sheet.setSize(1170, 490);
             LevelMeter input("Eingang", LevelMeter::Mode::Level), output("Ausgang", LevelMeter::Mode::Level),
                 narrow("", LevelMeter::Mode::Level), reduction("GR", LevelMeter::Mode::GainReduction);
             input.setLevels(-18.0f, -6.0f, 0);
@@ -172,6 +246,25 @@ TEST_F(Meters, PicturesOfTheMetersAndTiles)
             open.setValues(-22.0f, -45.0f, true, true);
             closed.setValues(-58.0f, -45.0f, false, true);
             off.setValues(-30.0f, -45.0f, true, false);
+            CompCurveView curve;
+            CompParams comp;
+            curve.setParams(comp);
+            curve.setInputLevel(-12.0f);
+            WaveformView wave;
+            std::vector<float> original(48000 * 3), processed(48000 * 3);
+            for (size_t i = 0; i < original.size(); ++i)
+            {
+                const float envelope = std::fmod(static_cast<float>(i) / 48000.0f, 1.0f) < 0.6f ? 0.6f : 0.05f;
+                original[i] = envelope * std::sin(static_cast<float>(i) * 0.05f) + 0.03f * std::sin(static_cast<float>(i) * 1.7f);
+                processed[i] = envelope > 0.1f ? 0.8f * original[i] : 0.0f;
+            }
+            wave.setTracks(original, processed);
+            wave.setHighlightedTrack(1);
+            wave.setPlayhead(0.4f);
+            sheet.addAndMakeVisible(curve);
+            curve.setBounds(900, 10, 260, 300);
+            sheet.addAndMakeVisible(wave);
+            wave.setBounds(10, 320, 1150, 160);
             StatusTile mic("Mikrofon"), cable("Virtuelles Mikrofon"), noise(juce::String::fromUTF8("Rauschunterdrückung"));
             mic.setStatus("USB-Mikrofon", palette().green);
             cable.setStatus("Nicht verbunden", palette().amber);
