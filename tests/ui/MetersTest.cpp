@@ -5,6 +5,7 @@
 #include "ui/components/CompCurveView.h"
 #include "ui/components/LevelMeter.h"
 #include "ui/components/StatusTile.h"
+#include "ui/components/ToneBalanceView.h"
 #include "ui/components/WaveformView.h"
 
 #include "dsp/Compressor.h"
@@ -221,6 +222,38 @@ TEST_F(Meters, AClickOnTheWaveformSeeksAndADragSelects)
     EXPECT_EQ(seeks, (std::vector<float>{0.7f, 0.0f}));
 }
 
+// A recording that ends at 7 kHz: the curves run up to 8050 Hz and the plot above 7 kHz is shaded.
+TEST_F(Meters, AToneBalanceStopsItsCurvesAboveTheRecordingsLimit)
+{
+    setPalette(false, {});
+    ToneBalanceView view;
+    std::vector<float> f, before, target, after;
+    for (float hz = 100.0f; hz <= 14000.0f; hz *= 1.05f)
+    {
+        f.push_back(hz);
+        before.push_back(-12.0f);
+        target.push_back(0.0f);
+        after.push_back(6.0f);
+    }
+    view.setData(f, before, target, after, 7000.0f);
+    const auto image = draw(view, 700, 300);
+    const int y = juce::roundToInt(view.yOf(6.0f));
+    auto accentNear = [&](float hz) {
+        const int x = juce::roundToInt(view.xOf(hz));
+        for (int dy = -2; dy <= 2; ++dy)
+            if (image.getPixelAt(x, y + dy) == palette().accent)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(accentNear(1000.0f));
+    EXPECT_TRUE(accentNear(7500.0f));  // the last point below 8050 Hz lies at 7.7 kHz
+    EXPECT_FALSE(accentNear(9500.0f));
+    // Shaded above 7 kHz, plain card below it (between the level lines).
+    const int between = juce::roundToInt(view.yOf(-9.0f));
+    EXPECT_EQ(image.getPixelAt(juce::roundToInt(view.xOf(3000.0f)), between), palette().card);
+    EXPECT_NE(image.getPixelAt(juce::roundToInt(view.xOf(11000.0f)), between), palette().card);
+}
+
 // A sheet of the views in both themes and languages, looked at by a person.
 TEST_F(Meters, PicturesOfTheMetersAndTiles)
 {
@@ -235,7 +268,7 @@ TEST_F(Meters, PicturesOfTheMetersAndTiles)
             {
                 void paint(juce::Graphics& g) override { g.fillAll(palette().card); }
             } sheet;
-            sheet.setSize(1170, 490);
+            sheet.setSize(1170, 800);
             LevelMeter input("Eingang", LevelMeter::Mode::Level), output("Ausgang", LevelMeter::Mode::Level),
                 narrow("", LevelMeter::Mode::Level), reduction("GR", LevelMeter::Mode::GainReduction);
             input.setLevels(-18.0f, -6.0f, 0);
@@ -265,6 +298,19 @@ TEST_F(Meters, PicturesOfTheMetersAndTiles)
             curve.setBounds(900, 10, 260, 300);
             sheet.addAndMakeVisible(wave);
             wave.setBounds(10, 320, 1150, 160);
+            ToneBalanceView balance;
+            std::vector<float> f, before, target, after;
+            for (float hz = 90.0f; hz <= 14000.0f; hz *= 1.08f)
+            {
+                const float octave = std::log2(hz / 1000.0f);
+                f.push_back(hz);
+                before.push_back(-4.0f * octave + 3.0f * std::sin(octave * 2.0f) - 2.0f);
+                target.push_back(-1.5f * octave);
+                after.push_back(-1.7f * octave + 0.8f * std::sin(octave * 2.0f));
+            }
+            balance.setData(f, before, target, after, 11000.0f);
+            sheet.addAndMakeVisible(balance);
+            balance.setBounds(10, 490, 700, 300);
             StatusTile mic("Mikrofon"), cable("Virtuelles Mikrofon"), noise(juce::String::fromUTF8("Rauschunterdrückung"));
             mic.setStatus("USB-Mikrofon", palette().green);
             cable.setStatus("Nicht verbunden", palette().amber);
