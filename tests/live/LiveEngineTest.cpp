@@ -518,8 +518,10 @@ TEST_F(LiveEngine, ARestartOfTheSoundServerIsSurvived)
         restarted.store(true);
     });
     // Each status call is timed, and the thread's context switches counted around it: a call
-    // that slept waited for something; one that was preempted (the machine is busy) says
-    // nothing about its own duration.
+    // that slept for milliseconds waited for something (a server round trip); one that slept
+    // briefly met the memory allocator's lock, which the sound server's threads share (seen once
+    // in many runs, 0.06 ms at most); one that was preempted (the machine is busy) says nothing
+    // about its own duration.
     double slowestStatusMs = 0.0;
     int sleepingCalls = 0;
     bool seenDown = false;
@@ -533,7 +535,7 @@ TEST_F(LiveEngine, ARestartOfTheSoundServerIsSurvived)
         status = engine->getStatus();
         const double took = juce::Time::getMillisecondCounterHiRes() - start;
         getrusage(RUSAGE_THREAD, &after);
-        if (after.ru_nvcsw != before.ru_nvcsw)
+        if (after.ru_nvcsw != before.ru_nvcsw && took > 2.0)
             ++sleepingCalls;
         else if (after.ru_nivcsw == before.ru_nivcsw)
             slowestStatusMs = std::max(slowestStatusMs, took);
@@ -559,7 +561,7 @@ TEST_F(LiveEngine, ARestartOfTheSoundServerIsSurvived)
     ASSERT_GE(allBackAt, 0) << "input, cable and monitor were not reopened on the new server";
     EXPECT_LE(allBackAt - serverBackAt, 5) << "watchdog ticks until input, cable and monitor were back";
     // A copy of figures, never a wait on the server.
-    EXPECT_EQ(sleepingCalls, 0) << "status calls that waited";
+    EXPECT_EQ(sleepingCalls, 0) << "status calls that waited over 2 ms";
     EXPECT_LT(slowestStatusMs, 10.0);
 
     // The processed voice is back on the cable, and on the headphones.
