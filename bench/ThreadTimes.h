@@ -38,10 +38,31 @@ inline ThreadTimes readThreadTimes(pid_t pid)
     return times;
 }
 
+// The readings at both ends of a stretch of the given length, and its real length in seconds.
+struct Stretch
+{
+    ThreadTimes before, after;
+    double seconds = 0.0;
+};
+
+inline Stretch measureStretch(pid_t pid, double seconds)
+{
+    Stretch stretch;
+    stretch.before = readThreadTimes(pid);
+    const double start = juce::Time::getMillisecondCounterHiRes();
+    juce::Thread::sleep(static_cast<int>(seconds * 1000.0));
+    stretch.after = readThreadTimes(pid);
+    stretch.seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+    return stretch;
+}
+
 // Percent of one core each thread used between the readings; prints them and the total, and
 // marks the process's first thread (its message thread). Returns the shares by thread id.
-inline std::map<int, double> printShares(pid_t pid, const ThreadTimes& before, const ThreadTimes& after, double seconds)
+inline std::map<int, double> printShares(pid_t pid, const Stretch& stretch)
 {
+    const auto& before = stretch.before;
+    const auto& after = stretch.after;
+    const double seconds = stretch.seconds;
     const double ticksPerSecond = static_cast<double>(sysconf(_SC_CLK_TCK));
     std::map<int, double> shares;
     double total = 0.0;

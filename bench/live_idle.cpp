@@ -30,14 +30,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "live_idle: varanel-live ended at once\n");
         return 1;
     }
-    const auto before = vrn::bench::readThreadTimes(tool.id());
-    const double start = juce::Time::getMillisecondCounterHiRes();
-    juce::Thread::sleep(static_cast<int>(seconds * 1000.0));
-    const auto after = vrn::bench::readThreadTimes(tool.id());
-    const double elapsed = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+    const auto stretch = vrn::bench::measureStretch(tool.id(), seconds);
 
-    std::printf("varanel-live, noise suppression off, %.1f s on the private PipeWire server\n", elapsed);
-    const auto shares = vrn::bench::printShares(tool.id(), before, after, elapsed);
+    std::printf("varanel-live, noise suppression off, %.1f s on the private PipeWire server\n", stretch.seconds);
+    const auto shares = vrn::bench::printShares(tool.id(), stretch);
     double audio = 0.0, total = 0.0;
     for (const auto& [id, share] : shares)
     {

@@ -49,14 +49,10 @@ int main(int argc, char** argv)
     const auto picture = juce::File::getCurrentWorkingDirectory().getChildFile("ui_refresh.png");
     desktop.capture(desktop.viewableWindow("Varanel Pro"), picture);
 
-    const auto before = vrn::bench::readThreadTimes(program.id());
-    const double start = juce::Time::getMillisecondCounterHiRes();
-    juce::Thread::sleep(static_cast<int>(seconds * 1000.0));
-    const auto after = vrn::bench::readThreadTimes(program.id());
-    const double elapsed = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+    const auto stretch = vrn::bench::measureStretch(program.id(), seconds);
 
-    std::printf("window open on the dashboard for %.1f s, engine on the private PipeWire server\n", elapsed);
-    vrn::bench::printShares(program.id(), before, after, elapsed);
+    std::printf("window open on the dashboard for %.1f s, engine on the private PipeWire server\n", stretch.seconds);
+    vrn::bench::printShares(program.id(), stretch);
     std::printf("the window as measured: %s\n", picture.getFullPathName().toRawUTF8());
     program.signal(SIGTERM);
     program.finishedWithin(10000);
