@@ -143,8 +143,12 @@ std::vector<DiagnosticIssue> DiagnosticTracker::refresh(const DiagnosticReadings
 
 DiagnosticReadings readDiagnostics(AppState& state, float inputPeak)
 {
+    return readDiagnostics(state, state.getEngine().getStatus(), inputPeak);
+}
+
+DiagnosticReadings readDiagnostics(AppState& state, const EngineStatus& status, float inputPeak)
+{
     auto& engine = state.getEngine();
-    const auto status = engine.getStatus();
     const auto& meters = engine.meters();
     DiagnosticReadings r;
     r.inputRunning = status.inputRunning;

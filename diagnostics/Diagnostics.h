@@ -86,10 +86,13 @@ private:
 };
 
 class AppState;
+struct EngineStatus;
 
 // The readings of one refresh from the state's engine and settings. inputPeak is the input
 // meter's peak, which the dashboard takes once per refresh for all its views (taking it here
 // too would steal it from the meter). Message thread; never talks to the sound server.
 DiagnosticReadings readDiagnostics(AppState& state, float inputPeak);
+// The same from a status the caller has already taken for this refresh.
+DiagnosticReadings readDiagnostics(AppState& state, const EngineStatus& status, float inputPeak);
 
 }  // namespace vrn

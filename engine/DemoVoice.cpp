@@ -46,7 +46,8 @@ void DemoVoice::render(float* out, int n)
         const float u = std::min(static_cast<float>(static_cast<std::uint32_t>(noiseState >> 16)) * 0x1p-32f, 0.9999999f);
 
         const double hum = std::sin(twoPi * 50.0 * t);
-        out[i] = static_cast<float>(0.004 * hum + 1.1 * envelope * voice + 0.006 * (2.0 * u - 1.0));
+        // The voice peaks at about -4 dBFS: loud, but never at full scale (which the health check reports).
+        out[i] = static_cast<float>(0.004 * hum + 0.6 * envelope * voice + 0.006 * (2.0 * u - 1.0));
     }
 }
 

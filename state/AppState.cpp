@@ -143,6 +143,7 @@ juce::String AppState::savePreset(const juce::String& name, const juce::String& 
             "Werkspresets können nicht überschrieben werden – bitte einen anderen Namen wählen.");
 
     paths.presetsFolder().createDirectory();
+    ++presetsVersion;
     const auto target = presetFileFor(paths.presetsFolder(), trimmed);
     if (!writePresetFile(target, presetObject(trimmed, description, params)))
         return "Speichern fehlgeschlagen: " + target.getFullPathName();
@@ -182,6 +183,7 @@ juce::String AppState::createBackup(const juce::File& target)
 juce::String AppState::restoreBackup(const juce::File& source)
 {
     auto message = vrn::restoreBackup(settings(), paths.presetsFolder(), source);
+    ++presetsVersion;
     if (message.isEmpty())
         reloadFromSettings();
     return message;

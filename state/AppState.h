@@ -53,9 +53,24 @@ public:
     std::vector<Preset> listPresets() const { return vrn::listPresets(paths.presetsFolder()); }
     juce::String savePreset(const juce::String& name, const juce::String& description);
     juce::String exportPreset(const Preset& preset, const juce::File& target) const { return vrn::exportPreset(preset, target); }
-    juce::String importPreset(const juce::File& source) const { return vrn::importPreset(paths.presetsFolder(), source); }
-    bool deletePreset(const Preset& preset) const { return vrn::deletePreset(preset); }
-    ShareImport importShareCode(const juce::String& text) const { return vrn::importShareCode(text, paths.presetsFolder()); }
+    juce::String importPreset(const juce::File& source)
+    {
+        ++presetsVersion;
+        return vrn::importPreset(paths.presetsFolder(), source);
+    }
+    bool deletePreset(const Preset& preset)
+    {
+        ++presetsVersion;
+        return vrn::deletePreset(preset);
+    }
+    ShareImport importShareCode(const juce::String& text)
+    {
+        ++presetsVersion;
+        return vrn::importShareCode(text, paths.presetsFolder());
+    }
+    // Counts the changes this program made to the preset folder, so that a page keeps its
+    // listing until the folder may have changed instead of reading it on every notification.
+    int getPresetsVersion() const { return presetsVersion; }
     void applyCalibration(const CalibrationReport& report);
     juce::String createBackup(const juce::File& target);
     // After a successful restore the restored state and microphone profile become the running
@@ -143,6 +158,7 @@ private:
     std::vector<float> noiseProfile;
     double noiseRate = 0.0;
     int ticks = 0;
+    int presetsVersion = 0;
     bool settingsPending = false;
     juce::String settingsNotice;
 };

@@ -4,6 +4,8 @@
 #include "state/Documents.h"
 #include "state/TextFile.h"
 
+#include <algorithm>
+
 namespace vrn
 {
 namespace
@@ -96,6 +98,14 @@ std::vector<Preset> listPresets(const juce::File& folder)
         preset.file = file;
         list.push_back(std::move(preset));
     }
+    // The folder's own order differs between file systems: user presets follow the factory
+    // ones sorted by name, ignoring case (then by file name, so that equal names keep one order).
+    const auto firstUser = list.begin() + static_cast<std::ptrdiff_t>(getFactoryPresets().size());
+    std::sort(firstUser, list.end(), [](const Preset& a, const Preset& b) {
+        if (const int order = a.name.compareIgnoreCase(b.name); order != 0)
+            return order < 0;
+        return a.file.getFileName() < b.file.getFileName();
+    });
     return list;
 }
 

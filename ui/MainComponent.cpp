@@ -3,6 +3,10 @@
 #include "ui/Translation.h"
 #include "ui/look/Palette.h"
 #include "ui/look/VaranelLookAndFeel.h"
+#include "ui/pages/DashboardPage.h"
+#include "ui/pages/DynamicsPage.h"
+#include "ui/pages/EnhancePage.h"
+#include "ui/pages/EqPage.h"
 
 namespace vrn::ui
 {
@@ -21,6 +25,22 @@ const std::array<PageInfo, pageCount> pageTable = {{
     {"Einstellungen", "einstellungen"},
     {"Konto", "konto"},
 }};
+
+// ---------------------------------------------------------------------------------------------
+
+std::unique_ptr<Page> MainComponent::makePage(int index)
+{
+    switch (index)
+    {
+        case 0: return std::make_unique<DashboardPage>(state);
+        case 3: return std::make_unique<EqPage>(state);
+        case 4: return std::make_unique<DynamicsPage>(state);
+        case 5: return std::make_unique<EnhancePage>(state);
+        default:
+            // Pages still to come show their title.
+            return std::make_unique<PendingPage>(state, juce::String::fromUTF8(pageTable[static_cast<size_t>(index)].title));
+    }
+}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -166,8 +186,7 @@ MainComponent::MainComponent(AppState& appState) : state(appState)
 
     for (int i = 0; i < pageCount; ++i)
     {
-        // The pages are built by their own issues; until then each shows its title.
-        pages[static_cast<size_t>(i)] = std::make_unique<PendingPage>(state, juce::String::fromUTF8(pageTable[static_cast<size_t>(i)].title));
+        pages[static_cast<size_t>(i)] = makePage(i);
         auto& button = navButtons[static_cast<size_t>(i)];
         button = std::make_unique<NavButton>(juce::String::fromUTF8(pageTable[static_cast<size_t>(i)].title));
         button->onClick = [this, i] { showPage(i); };

@@ -50,6 +50,7 @@ private:
     class NavButton;
     class ModeSwitch;
 
+    std::unique_ptr<Page> makePage(int index);
     void timerCallback() override { refresh(); }
     void stateChanged() override;
     void uiModeChanged() override;

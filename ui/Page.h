@@ -4,6 +4,7 @@
 // into the page's controls, and the refresh while the page is showing. Message thread only.
 
 #include "state/AppState.h"
+#include "ui/components/SpectrumAnalyser.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -33,6 +34,8 @@ public:
     // A function that copies the state into one control; run in the order added.
     void addBinding(std::function<void()> binding) { bindings.push_back(std::move(binding)); }
     AppState& appState() { return state; }
+    // The page's live spectrum, which its refresh updates where the page shows one.
+    SpectrumAnalyser& spectrumAnalyser() { return analyser; }
 
 protected:
     // Places the page's children inside the content component; returns the content's height.
@@ -44,6 +47,7 @@ protected:
 
 private:
     std::vector<std::function<void()>> bindings;
+    SpectrumAnalyser analyser;
     juce::Viewport viewport;
     juce::Component contentComponent;
 };

@@ -18,6 +18,13 @@ juce::String tr(const juce::String& text);
 // For German literals in the source, which are UTF-8.
 inline juce::String tr(const char* utf8Text) { return tr(juce::String::fromUTF8(utf8Text)); }
 
+// A German literal of the source (UTF-8) as a text, untranslated: for texts that are translated
+// where they are drawn.
+inline juce::String german(const char* utf8Text)
+{
+    return juce::String::fromUTF8(utf8Text);
+}
+
 // "en" selects English; every other code, "de" and the empty text included, German.
 void setLanguage(const juce::String& code);
 bool isEnglish();

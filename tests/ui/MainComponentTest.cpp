@@ -192,7 +192,7 @@ TEST_F(MainComponentTest, PicturesInEveryThemeLanguageAndMode)
                     ASSERT_TRUE(png.writeImageToStream(picture, out));
 
                     const auto& p = palette();
-                    EXPECT_EQ(picture.getPixelAt(600, 500), p.background);     // the page
+                    EXPECT_EQ(picture.getPixelAt(773, 592), p.background);     // the page, between its cards
                     EXPECT_EQ(picture.getPixelAt(100, 840), p.sidebar);        // the navigation column
                     int statusInk = 0;                                          // the status line is written
                     for (int x = 300; x < 500; ++x)

@@ -79,6 +79,9 @@ void ActivationMeter::paint(juce::Graphics& g)
 
     g.setColour(p.background);
     g.fillRoundedRectangle(2.0f, 8.0f, inner, barHeight, 6.0f);
+    // Outlined, so that the empty bar shows on the page's own background too.
+    g.setColour(p.border.withAlpha(0.8f));
+    g.drawRoundedRectangle(2.5f, 8.5f, inner - 1.0f, barHeight - 1.0f, 6.0f, 1.0f);
     g.setColour(p.red.withAlpha(static_cast<juce::uint8>(20)));
     g.fillRoundedRectangle(2.0f, 8.0f, std::max(0.0f, xOf(thresholdDb) - 2.0f), barHeight, 6.0f);
 

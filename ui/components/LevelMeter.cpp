@@ -54,7 +54,9 @@ void LevelMeter::paint(juce::Graphics& g)
         const float l = std::min(height, 16.0f);
         g.setColour(p.textDim);
         g.setFont(uiFont(11.0f));
-        g.drawText(tr(label), juce::Rectangle<float>(0.0f, height - l, w, l), juce::Justification::centred, false);
+        // A long translation ("Reduction" under a narrow meter) is squeezed rather than cut.
+        g.drawFittedText(tr(label), juce::Rectangle<float>(0.0f, height - l, w, l).toNearestInt(), juce::Justification::centred, 1,
+                         0.6f);
         height -= l;
     }
     const float barWidth = w <= 30.0f ? w - 4.0f : 18.0f;
@@ -69,6 +71,9 @@ void LevelMeter::paint(juce::Graphics& g)
     }
     g.setColour(p.background);
     g.fillRoundedRectangle(x, t, barWidth, h, 3.0f);
+    // Outlined, so that the empty bar shows on the page's own background too.
+    g.setColour(p.border.withAlpha(0.8f));
+    g.drawRoundedRectangle(x + 0.5f, t + 0.5f, barWidth - 1.0f, h - 1.0f, 3.0f, 1.0f);
 
     if (mode == Mode::Level)
     {
@@ -106,7 +111,8 @@ void LevelMeter::paint(juce::Graphics& g)
         g.fillRoundedRectangle(x, t, barWidth, r * h, 3.0f);
         g.setColour(p.textDim);
         g.setFont(uiFont(10.0f));
-        g.drawText(juce::String(reductionDb, 1), juce::Rectangle<float>(0.0f, h / 2.0f - 7.0f, w, 14.0f),
+        // A reduction that rounds to nothing reads "0.0", not "-0.0".
+        g.drawText(juce::String(reductionDb > -0.05f ? 0.0f : reductionDb, 1), juce::Rectangle<float>(0.0f, h / 2.0f - 7.0f, w, 14.0f),
                    juce::Justification::centred, false);
     }
 }

@@ -28,6 +28,15 @@ Section::Section(juce::String sectionTitle, juce::String sectionDescription, boo
     }
 }
 
+void Section::setHeading(juce::String text)
+{
+    if (text == title)
+        return;
+    title = std::move(text);
+    setTitle(tr(title));
+    repaint();
+}
+
 void Section::addControl(juce::Component& control, int width)
 {
     controls.push_back({&control, width});
@@ -48,6 +57,21 @@ void Section::setSide(juce::Component* component, int desiredWidth)
     sideWidth = desiredWidth;
     if (side != nullptr)
         addAndMakeVisible(*side);
+}
+
+juce::Rectangle<int> Section::innerArea() const
+{
+    const int h = getHeight();
+    int y = std::min(h, header);
+    int rest = h - y;
+    if (description.isNotEmpty())
+    {
+        const int d = std::min(rest, descriptionHeight);
+        y += d;
+        rest -= d;
+    }
+    rest -= std::min(rest, bottomMargin);
+    return {margin, y, std::max(0, getWidth() - 2 * margin), rest};
 }
 
 int Section::heightFor(int columnWidth) const

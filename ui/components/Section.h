@@ -16,6 +16,10 @@ class Section : public juce::Component
 public:
     Section(juce::String title, juce::String description, bool withSwitch);
 
+    // Changes the painted title (German; translated when drawn).
+    void setHeading(juce::String text);
+    const juce::String& heading() const { return title; }
+
     // The switch labelled "Aktiv"; null for a section without one.
     juce::ToggleButton* enableSwitch() { return toggle.get(); }
 
@@ -23,6 +27,10 @@ public:
     void addControl(juce::Component& control, int width);
     void setChart(juce::Component* chart, int desiredHeight);
     void setSide(juce::Component* side, int desiredWidth);
+
+    // The area below the title and description and above the bottom margin, 16 px in from
+    // each side, where a page places children that the section does not lay out itself.
+    juce::Rectangle<int> innerArea() const;
 
     // The height this section needs at the given column width.
     int heightFor(int columnWidth) const;

@@ -1,0 +1,56 @@
+#include "ui/components/SpectrumAnalyser.h"
+
+#include "engine/AudioEngine.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace vrn::ui
+{
+
+void SpectrumAnalyser::prepare()
+{
+    if (!window.empty())
+        return;
+    window.resize(fftSize);
+    for (int i = 0; i < fftSize; ++i)
+        window[static_cast<size_t>(i)] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * i / fftSize));
+    work.resize(fftSize);
+    originalHistory.resize(fftSize);
+    processedHistory.resize(fftSize);
+    bins.resize(binCount);
+    beforeDb.assign(binCount, -120.0f);
+    afterDb.assign(binCount, -120.0f);
+}
+
+void SpectrumAnalyser::update(AudioEngine& engine)
+{
+    prepare();
+    engine.getHistory(false, originalHistory.data());
+    engine.getHistory(true, processedHistory.data());
+    update(originalHistory.data(), processedHistory.data(), engine.getStatus().inputSampleRate);
+}
+
+void SpectrumAnalyser::update(const float* original, const float* processed, double inputRate)
+{
+    prepare();
+    rate = inputRate > 0.0 ? inputRate : 48000.0;
+    analyse(original, beforeDb);
+    analyse(processed, afterDb);
+}
+
+void SpectrumAnalyser::analyse(const float* samples, std::vector<float>& spectrum)
+{
+    for (int i = 0; i < fftSize; ++i)
+        work[static_cast<size_t>(i)] = samples[i] * window[static_cast<size_t>(i)];
+    fft.forward(work.data(), bins.data());
+    for (int k = 0; k < binCount; ++k)
+    {
+        const float magnitude = std::abs(bins[static_cast<size_t>(k)]) / 1024.0f;
+        const float db = 20.0f * std::log10(std::max(magnitude, 1e-9f));
+        float& stored = spectrum[static_cast<size_t>(k)];
+        stored = db > stored ? db : stored + (db - stored) * 0.25f;
+    }
+}
+
+}  // namespace vrn::ui

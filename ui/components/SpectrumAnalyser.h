@@ -1,0 +1,46 @@
+#pragma once
+
+// The live spectrum of a page: the newest 4,096 original and processed samples from the
+// engine's history, Hann-windowed, as 2,049 bins in dB that rise at once and fall smoothly.
+// A full-scale sine reads about 0 dB. Message thread only.
+
+#include "dsp/Fft.h"
+
+#include <complex>
+#include <vector>
+
+namespace vrn
+{
+class AudioEngine;
+}
+
+namespace vrn::ui
+{
+
+class SpectrumAnalyser
+{
+public:
+    static constexpr int fftSize = 4096;
+    static constexpr int binCount = fftSize / 2 + 1;
+
+    // One refresh from the engine (its history and the input's running rate).
+    void update(AudioEngine& engine);
+    // One refresh from given samples (fftSize each), for views fed without an engine.
+    void update(const float* original, const float* processed, double rate);
+
+    const std::vector<float>& before() const { return beforeDb; }
+    const std::vector<float>& after() const { return afterDb; }
+    double sampleRate() const { return rate; }
+    double binWidth() const { return rate / fftSize; }
+
+private:
+    void prepare();
+    void analyse(const float* samples, std::vector<float>& spectrum);
+
+    std::vector<float> window, work, originalHistory, processedHistory, beforeDb, afterDb;
+    std::vector<std::complex<float>> bins;
+    RealFft fft{fftSize};
+    double rate = 48000.0;
+};
+
+}  // namespace vrn::ui

@@ -1,0 +1,51 @@
+#include "ui/components/SpectrumView.h"
+
+#include "ui/Translation.h"
+#include "ui/components/PlotDrawing.h"
+#include "ui/look/Palette.h"
+#include "ui/look/VaranelLookAndFeel.h"
+
+namespace vrn::ui
+{
+
+SpectrumView::SpectrumView(const SpectrumAnalyser& spectrum, bool original) : analyser(spectrum), showOriginal(original)
+{
+    setTitle(tr("Spektrum"));
+    setInterceptsMouseClicks(false, false);
+}
+
+void SpectrumView::setShowOriginal(bool show)
+{
+    showOriginal = show;
+    repaint();
+}
+
+void SpectrumView::paint(juce::Graphics& g)
+{
+    const auto& p = palette();
+    g.setColour(p.background);
+    g.fillRoundedRectangle(getLocalBounds().toFloat(), 8.0f);
+    // Outlined, so that the view shows on the page's own background too.
+    g.setColour(p.border.withAlpha(0.7f));
+    g.drawRoundedRectangle(getLocalBounds().toFloat().reduced(0.5f), 8.0f, 1.0f);
+
+    const float w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
+    const juce::Rectangle<float> plot(36.0f, 10.0f, std::max(0.0f, w - 72.0f), std::max(0.0f, std::max(0.0f, h - 20.0f) - 14.0f));
+    drawFrequencyGrid(g, plot, -90.0f, 0.0f, 15.0f);
+    if (showOriginal)
+        drawSpectrum(g, analyser.before(), analyser.binWidth(), plot, -90.0f, 0.0f, p.textFaint, false);
+    drawSpectrum(g, analyser.after(), analyser.binWidth(), plot, -90.0f, 0.0f, p.accent, true);
+
+    g.setFont(uiFont(11.0f));
+    g.setColour(p.accent);
+    g.drawText(tr("bearbeitet"), juce::Rectangle<float>(plot.getRight() - 150.0f, 12.0f, 70.0f, 14.0f), juce::Justification::centredRight,
+               false);
+    if (showOriginal)
+    {
+        g.setColour(p.textFaint);
+        g.drawText(tr("original"), juce::Rectangle<float>(plot.getRight() - 70.0f, 12.0f, 66.0f, 14.0f), juce::Justification::centredRight,
+                   false);
+    }
+}
+
+}  // namespace vrn::ui

@@ -1,0 +1,25 @@
+#pragma once
+
+// The live spectrum after the chain, and optionally before it, on the page's analyser.
+// The page updates the analyser and repaints this view. Message thread only.
+
+#include "ui/components/SpectrumAnalyser.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace vrn::ui
+{
+
+class SpectrumView : public juce::Component
+{
+public:
+    SpectrumView(const SpectrumAnalyser& analyser, bool showOriginal);
+    void setShowOriginal(bool show);
+    void paint(juce::Graphics& g) override;
+
+private:
+    const SpectrumAnalyser& analyser;
+    bool showOriginal;
+};
+
+}  // namespace vrn::ui
