@@ -143,6 +143,30 @@ TEST_F(Meters, TheThresholdIsDraggedInHalfDecibelsBetweenMinusEightyAndZero)
     EXPECT_EQ(commits, 5);
 }
 
+TEST_F(Meters, ViewsWithoutRoomIgnoreTheMouse)
+{
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    auto press = [&](juce::Component& c) {
+        const juce::MouseEvent e(source, {3.0f, 3.0f}, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, juce::Time(), {3.0f, 3.0f}, juce::Time(), 1,
+                                 false);
+        c.mouseDown(e);
+        c.mouseDrag(e);
+    };
+    ActivationMeter meter;
+    meter.setSize(4, 60);
+    int thresholdCalls = 0;
+    meter.onThresholdChanged = [&](float) { ++thresholdCalls; };
+    press(meter);
+    EXPECT_EQ(thresholdCalls, 0);
+
+    WaveformView waveform;
+    waveform.setSize(16, 80);
+    int seeks = 0;
+    waveform.onSeek = [&](float) { ++seeks; };
+    press(waveform);
+    EXPECT_EQ(seeks, 0);
+}
+
 TEST_F(Meters, TheActivationLevelRisesAtOnceAndFallsThirtyFivePercentAnUpdate)
 {
     ActivationMeter meter;

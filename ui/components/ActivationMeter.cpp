@@ -34,9 +34,10 @@ float ActivationMeter::xOf(float db) const
 void ActivationMeter::dragTo(int x)
 {
     const int inner = std::max(0, getWidth() - 4);
+    if (inner == 0)
+        return;  // no bar to point at
     const float clamped = static_cast<float>(std::clamp(x, 2, inner + 2));
-    const float db = inner > 0 ? (clamped - 2.0f) * 80.0f / static_cast<float>(inner) - 80.0f : -80.0f;
-    setThreshold(db);
+    setThreshold((clamped - 2.0f) * 80.0f / static_cast<float>(inner) - 80.0f);
 }
 
 void ActivationMeter::setThreshold(float db)

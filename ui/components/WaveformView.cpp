@@ -64,6 +64,8 @@ float WaveformView::fractionAt(int x) const
 
 void WaveformView::mouseDown(const juce::MouseEvent& e)
 {
+    if (getWidth() <= 16)
+        return;  // no track to point at
     anchor = fractionAt(e.x);
     selStart = selEnd = 0.0f;
     if (onSeek)
@@ -73,6 +75,8 @@ void WaveformView::mouseDown(const juce::MouseEvent& e)
 
 void WaveformView::mouseDrag(const juce::MouseEvent& e)
 {
+    if (getWidth() <= 16)
+        return;
     const float p = fractionAt(e.x);
     selStart = std::min(p, anchor);
     selEnd = std::max(p, anchor);
