@@ -238,7 +238,7 @@ const std::vector<TranslationPair>& translationPairs()
         {"Klassisch · Ausgeglichen", "Classic · Balanced"},
         {"Klassisch · Stark", "Classic · Strong"},
         {"# Kanal", "# channel"},
-        {"# Kanale", "# channels"},
+        {"# Kanäle", "# channels"},
         {"Verbindung verloren – warte auf Gerät", "Connection lost – waiting for device"},
         {"VB-CABLE nicht installiert", "VB-CABLE not installed"},
         {"Aktiv: ", "Active: "},

@@ -180,7 +180,7 @@ TEST_F(English, TextsOfEveryPageComeOutInEnglish)
          "adapted to your microphone: upper mids (1800 Hz) +2.5 dB, Presence (3000 Hz) -2.0 dB."},
         {"Erkannt: Headset- oder Bluetooth-Mikrofon – überträgt die Stimme nur bis etwa 4,5 kHz.",
          "Detected: Headset or Bluetooth microphone – carries the voice only up to about 4.5 kHz."},
-        {"USB Mic\n44.1 kHz · 2 Kanale", "USB Mic\n44.1 kHz · 2 channels"},
+        {"USB Mic\n44.1 kHz · 2 Kanäle", "USB Mic\n44.1 kHz · 2 channels"},
         {"Gerät: USB Mic\nFormat: 48000 Hz · 1 Kanal (Mono) · Treiber 24 Bit · intern 32-Bit-Float · Puffer 480 "
          "Samples",
          "Device: USB Mic\nFormat: 48000 Hz · 1 channel (mono) · driver 24 bit · internal 32-bit float · buffer 480 "

@@ -111,8 +111,12 @@ void LevelMeter::paint(juce::Graphics& g)
         g.fillRoundedRectangle(x, t, barWidth, r * h, 3.0f);
         g.setColour(p.textDim);
         g.setFont(uiFont(10.0f));
-        // A reduction that rounds to nothing reads "0.0", not "-0.0".
-        g.drawText(juce::String(reductionDb > -0.05f ? 0.0f : reductionDb, 1), juce::Rectangle<float>(0.0f, h / 2.0f - 7.0f, w, 14.0f),
+        // A reduction that rounds to nothing reads "0.0", not "-0.0"; from -100 dB on (a closed
+        // gate) without decimals, so that the figure fits the meter.
+        const auto figure = reductionDb > -0.05f ? juce::String("0.0")
+                            : reductionDb > -99.95f ? juce::String(reductionDb, 1)
+                                                    : juce::String(juce::roundToInt(reductionDb));
+        g.drawText(figure, juce::Rectangle<float>(0.0f, h / 2.0f - 7.0f, w, 14.0f),
                    juce::Justification::centred, false);
     }
 }

@@ -277,8 +277,8 @@ void DashboardPage::tick()
     {
         const int channels = status.inputChannels;
         tile(0).setStatus(status.inputDeviceName.upToFirstOccurrenceOf("(", false, false).trim() + "\n" +
-                              juce::String(status.inputSampleRate / 1000.0, 1) + " kHz · " + juce::String(channels) + " Kanal" +
-                              (channels == 1 ? "" : "e"),
+                              juce::String(status.inputSampleRate / 1000.0, 1) + " kHz · " + juce::String(channels) +
+                              (channels == 1 ? juce::String(" Kanal") : german(" Kanäle")),
                           p.green);
     }
     else
