@@ -60,5 +60,43 @@ TEST_F(LiveDiagnostics, ASilentMicrophoneAndAClippingOneAreNamed)
     test::waitUntil([&] { return player.hasExited(); }, 30000);
 }
 
+// The cable keeps asking for sound while the microphone it comes from has gone: real buffer
+// underruns, which the check names for the next 150 refreshes (about six seconds).
+TEST_F(LiveDiagnostics, DropoutsAreNamedForSixSeconds)
+{
+    state = std::make_unique<AppState>(engine, paths);
+    state->applyStartupDevices();
+    ASSERT_TRUE(statusShows(engine, [](const EngineStatus& s) { return s.inputRunning && s.cableRunning; }));
+    DiagnosticTracker tracker(engine.meters().inputClipCount.load(), engine.getStatus().dropouts);
+    const int before = engine.getStatus().dropouts;
+
+    ASSERT_TRUE(stack->removeMicrophone());
+    ASSERT_TRUE(refreshUntilListed(tracker, "underrun", 10000)) << "dropouts: " << engine.getStatus().dropouts - before;
+    EXPECT_GT(engine.getStatus().dropouts, before);
+
+    // Held while no new dropout comes: count the refreshes until the finding goes.
+    ASSERT_TRUE(stack->createMicrophone());
+    ASSERT_TRUE(statusShows(engine, [](const EngineStatus& s) { return s.inputRunning; }));
+    int held = 0, lastDropouts = engine.getStatus().dropouts;
+    for (int refresh = 0; refresh < 400; ++refresh)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(41);
+        bool listed = false;
+        for (const auto& issue : tracker.refresh(readDiagnostics(*state, engine.meters().takeInputPeak())))
+            listed = listed || issue.id == "underrun";
+        const int now = engine.getStatus().dropouts;
+        if (now != lastDropouts)
+        {
+            lastDropouts = now;
+            held = 0;  // a new dropout starts the hold again
+            continue;
+        }
+        if (!listed)
+            break;
+        ++held;
+    }
+    EXPECT_EQ(held, 149) << "refreshes the finding stayed after the last dropout";
+}
+
 }  // namespace
 }  // namespace vrn
