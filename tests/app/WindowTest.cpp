@@ -7,6 +7,7 @@
 #include "ui/Translation.h"
 #include "ui/components/Bindings.h"
 #include "ui/components/Knob.h"
+#include "ui/pages/EqPage.h"
 #include "ui/look/VaranelLookAndFeel.h"
 
 #include <gtest/gtest.h>
@@ -155,6 +156,73 @@ TEST_F(Windows, AKnobHeldWithTheMouseStaysUntilReleasedThenShowsTheStoredValue)
     EXPECT_TRUE(pumpUntil([&] { return !page.gain.slider().isMouseButtonDown(); }, 5000));
     EXPECT_TRUE(pumpUntil([&] { return page.gain.slider().getValue() == 9.0; }, 5000)) << page.gain.slider().getValue();
     page.removeFromDesktop();
+}
+
+// The equaliser's curve under a real mouse: a drag moves a band, the wheel changes its Q, the
+// right button's menu changes its type, and undo walks back; each edit reaches the state.
+TEST_F(Windows, TheCurveEditorTakesTheMouseAndTheMenu)
+{
+    state.editParams([](ChainParams& p) { p.eq.band[2] = {true, static_cast<int>(EqFilterType::Bell), 500.0f, 0.0f, 1.0f}; });
+    auto window = std::make_unique<MainWindow>(state, MainWindow::Hooks{});
+    window->mainComponent().showPage(3);
+    window->bringToFront();
+    ASSERT_TRUE(pumpUntil([&] { return window->isShowing(); }));
+    pump(500);  // mapped by the window manager
+    auto& page = dynamic_cast<ui::EqPage&>(window->mainComponent().getPage(3));
+    auto& editor = page.editor();
+    auto& session = *DisplayEnvironment::session;
+    auto screen = [&](juce::Point<float> local) { return editor.localPointToGlobal(local).roundToInt(); };
+    auto moveTo = [&](juce::Point<int> p) {
+        session.xdotool({"mousemove", juce::String(p.x), juce::String(p.y)});
+        pump(60);
+    };
+
+    // Drag band 3 up and to the right.
+    const auto from = screen(editor.handleCentre(2));
+    moveTo(from);
+    session.xdotool({"mousedown", "1"});
+    pump(100);
+    for (int step = 1; step <= 4; ++step)
+        moveTo(from + juce::Point<int>(15 * step, -10 * step));
+    session.xdotool({"mouseup", "1"});
+    ASSERT_TRUE(pumpUntil([&] { return state.getParams().eq.band[2].gainDb > 3.0f; }, 5000)) << state.getParams().eq.band[2].gainDb;
+    const auto dragged = state.getParams().eq.band[2];
+    EXPECT_GT(dragged.freq, 600.0f);
+    EXPECT_EQ(page.getSelectedBand(), 2);
+    EXPECT_TRUE(pumpUntil([&] { return page.undoButton().isEnabled(); }, 5000));  // recorded on release
+
+    // The wheel over the editor: the selected band's Q.
+    moveTo(screen({editor.xOfFrequency(5000.0), editor.yOfGain(-12.0f)}));
+    session.xdotool({"click", "4"});
+    ASSERT_TRUE(pumpUntil([&] { return state.getParams().eq.band[2].q != 1.0f; }, 5000));
+    EXPECT_GT(state.getParams().eq.band[2].q, 1.0f);
+
+    // The right button opens the type menu; the seventh entry is the notch.
+    moveTo(screen(editor.handleCentre(2)));
+    session.xdotool({"click", "3"});
+    ASSERT_TRUE(pumpUntil([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }, 5000));
+    pump(300);
+    for (int i = 0; i < 7; ++i)
+    {
+        session.xdotool({"key", "Down"});
+        pump(60);
+    }
+    session.xdotool({"key", "Return"});
+    EXPECT_TRUE(pumpUntil([&] { return state.getParams().eq.band[2].type == static_cast<int>(EqFilterType::Notch); }, 5000))
+        << state.getParams().eq.band[2].type;
+
+    // Undo, by the button, walks back through the menu, the wheel and the drag.
+    for (int i = 0; i < 3; ++i)
+    {
+        moveTo(page.undoButton().getScreenBounds().getCentre());
+        session.xdotool({"click", "1"});
+        pump(150);
+    }
+    EXPECT_TRUE(pumpUntil([&] { return state.getParams().eq.band[2].freq == 500.0f; }, 5000));
+    EXPECT_EQ(state.getParams().eq.band[2].type, static_cast<int>(EqFilterType::Bell));
+    EXPECT_EQ(state.getParams().eq.band[2].q, 1.0f);
+    EXPECT_EQ(state.getParams().eq.band[2].gainDb, 0.0f);
+    EXPECT_FALSE(page.undoButton().isEnabled());
 }
 
 }  // namespace
