@@ -3,6 +3,7 @@
 
 #include "ui/components/ActivationMeter.h"
 #include "ui/components/CompCurveView.h"
+#include "ui/components/ImprovementView.h"
 #include "ui/components/LevelMeter.h"
 #include "ui/components/StatusTile.h"
 #include "ui/components/ToneBalanceView.h"
@@ -335,6 +336,12 @@ TEST_F(Meters, PicturesOfTheMetersAndTiles)
             balance.setData(f, before, target, after, 11000.0f);
             sheet.addAndMakeVisible(balance);
             balance.setBounds(10, 490, 700, 300);
+            ImprovementView improvement;
+            improvement.setItems({{"Rauschabstand", juce::String::fromUTF8("24 dB"), "41 dB", 0.4f, 0.7f},
+                                  {"Grundrauschen", juce::String::fromUTF8("−52,0 dB"), "stumm", 0.6f, 0.05f},
+                                  {"Lautheit", juce::String::fromUTF8("−31 LUFS"), juce::String::fromUTF8("−18 LUFS"), 0.3f, 0.8f}});
+            sheet.addAndMakeVisible(improvement);
+            improvement.setBounds(720, 490, 440, 300);
             StatusTile mic("Mikrofon"), cable("Virtuelles Mikrofon"), noise(juce::String::fromUTF8("Rauschunterdrückung"));
             mic.setStatus("USB-Mikrofon", palette().green);
             cable.setStatus("Nicht verbunden", palette().amber);
