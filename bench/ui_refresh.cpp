@@ -1,6 +1,6 @@
 // ui_refresh: what the window's refresh costs. The program runs on a private X display with
 // its window open on the dashboard, the engine on a private PipeWire server with the microphone
-// stand-in and the cable; the bench reads the kernel's CPU counters of the program's threads
+// stand-in (speaking the whole time) and the cable; the bench reads the kernel's CPU counters of the program's threads
 // over a stretch of time and prints each thread's share of one core. The message thread
 // (the process's first thread) is the one the 41 ms refresh runs on.
 //
@@ -9,6 +9,7 @@
 #include "bench/ThreadTimes.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/LiveStack.h"
+#include "tests/support/Speech.h"
 
 #include <cstdio>
 
@@ -45,15 +46,22 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "ui_refresh: the window did not appear\n");
         return 1;
     }
+    // Speech into the microphone for the whole measurement, so that meters, spectrum and tiles move.
+    const auto sentences = vrn::test::spokenSentences(48000.0);
+    std::vector<float> speech;
+    while (static_cast<double>(speech.size()) < (seconds + 15.0) * 48000.0)
+        speech.insert(speech.end(), sentences.begin(), sentences.end());
+    auto player = stack.playIntoMicrophone(vrn::test::writeStereoWav(stack.folder().getChildFile("speech.wav"), speech));
     juce::Thread::sleep(5000);  // past the start
     const auto picture = juce::File::getCurrentWorkingDirectory().getChildFile("ui_refresh.png");
     desktop.capture(desktop.viewableWindow("Varanel Pro"), picture);
 
     const auto stretch = vrn::bench::measureStretch(program.id(), seconds);
 
-    std::printf("window open on the dashboard for %.1f s, engine on the private PipeWire server\n", stretch.seconds);
+    std::printf("window open on the dashboard for %.1f s, engine on the private PipeWire server, speech playing\n", stretch.seconds);
     vrn::bench::printShares(program.id(), stretch);
     std::printf("the window as measured: %s\n", picture.getFullPathName().toRawUTF8());
+    player.stop();
     program.signal(SIGTERM);
     program.finishedWithin(10000);
     return 0;

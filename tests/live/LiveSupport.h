@@ -92,17 +92,7 @@ inline bool statusShows(AudioEngine& engine, const std::function<bool(const Engi
     return test::waitUntil([&] { return condition(engine.getStatus()); });
 }
 
-inline juce::File writeStereoWav(const juce::File& file, const std::vector<float>& mono)
-{
-    juce::AudioBuffer<float> buffer(2, static_cast<int>(mono.size()));
-    for (int c = 0; c < 2; ++c)
-        buffer.copyFrom(c, 0, mono.data(), static_cast<int>(mono.size()));
-    file.deleteFile();  // an output stream would append to an existing file
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(file.createOutputStream().release(), 48000.0, 2, 32, {}, 0));
-    writer->writeFromAudioSampleBuffer(buffer, 0, buffer.getNumSamples());
-    return file;
-}
+using test::writeStereoWav;
 
 // A test suite on its own private sound server, with the microphone stand-in present in every
 // test.

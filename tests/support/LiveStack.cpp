@@ -1,5 +1,6 @@
 #include "tests/support/LiveStack.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
@@ -441,6 +442,18 @@ bool LiveStack::waitForRecorded(const juce::File& wav, double seconds)
     const auto bytes = static_cast<juce::int64>(seconds * recordRate) * recordChannels * static_cast<juce::int64>(sizeof(float));
     const auto from = wav.getSize();
     return waitUntil([&] { return wav.getSize() >= from + bytes; }, 30000 + static_cast<int>(seconds * 10000.0));
+}
+
+juce::File writeStereoWav(const juce::File& file, const std::vector<float>& mono)
+{
+    juce::AudioBuffer<float> buffer(2, static_cast<int>(mono.size()));
+    for (int c = 0; c < 2; ++c)
+        buffer.copyFrom(c, 0, mono.data(), static_cast<int>(mono.size()));
+    file.deleteFile();  // an output stream would append to an existing file
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(file.createOutputStream().release(), 48000.0, 2, 32, {}, 0));
+    writer->writeFromAudioSampleBuffer(buffer, 0, buffer.getNumSamples());
+    return file;
 }
 
 }  // namespace vrn::test

@@ -52,6 +52,10 @@ juce::String runCommand(const juce::StringArray& arguments, int timeoutMs = 6000
 // message loop runs meanwhile, so that the engine's timers and device notifications carry on.
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 30000);
 
+// Writes a mono signal at 48 kHz as a two-channel 32-bit WAV file (what the players send into the
+// microphone stand-in) and returns the file.
+juce::File writeStereoWav(const juce::File& file, const std::vector<float>& mono);
+
 // The server's objects at one moment, as pw-dump shows them: nodes with their states, their
 // ports, and the links between ports.
 class ServerGraph

@@ -21,6 +21,7 @@ EqCurveEditor::EqCurveEditor(AppState& appState, const SpectrumAnalyser& spectru
 {
     setTitle(tr("Parametrischer Equalizer"));
     setWantsKeyboardFocus(false);
+    setOpaque(true);  // it stands on its section's card, which it paints around its corners
 }
 
 juce::Rectangle<float> EqCurveEditor::plotArea() const
@@ -194,11 +195,13 @@ void EqCurveEditor::applyMenuChoice(int b, int result)
 void EqCurveEditor::paint(juce::Graphics& g)
 {
     const auto& p = palette();
-    g.setColour(p.background);
-    g.fillRoundedRectangle(getLocalBounds().toFloat(), 8.0f);
-
     const auto plot = plotArea();
-    drawFrequencyGrid(g, plot, -18.0f, 18.0f, 6.0f);
+    backdrop.draw(g, *this, 0, [&](juce::Graphics& b) {
+        b.fillAll(p.card);
+        b.setColour(p.background);
+        b.fillRoundedRectangle(getLocalBounds().toFloat(), 8.0f);
+        drawFrequencyGrid(b, plot, -18.0f, 18.0f, 6.0f);
+    });
     if (showSpectrum)
         drawSpectrum(g, analyser.after(), analyser.binWidth(), plot, -90.0f, 0.0f, p.accent2.withAlpha(static_cast<juce::uint8>(0x59)), true);
 

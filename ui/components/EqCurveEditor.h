@@ -7,6 +7,7 @@
 // Message thread only.
 
 #include "state/AppState.h"
+#include "ui/components/PlotDrawing.h"
 #include "ui/components/SpectrumAnalyser.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -53,6 +54,7 @@ private:
     const SpectrumAnalyser& analyser;
     bool dragging = false;
     bool moved = false;
+    CachedBackdrop backdrop{true};
 };
 
 // Whether a filter type has a gain (bell and shelves).

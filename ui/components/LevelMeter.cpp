@@ -35,13 +35,13 @@ void LevelMeter::setLevels(float newLevel, float newPeak, juce::uint32 nowMs)
     }
     if (newPeak >= -0.1f)
         clip = true;
-    repaint();
+    repaintIfChanged();
 }
 
 void LevelMeter::setGainReduction(float db)
 {
     reductionDb = db < reductionDb ? db : reductionDb + (db - reductionDb) * 0.35f;
-    repaint();
+    repaintIfChanged();
 }
 
 void LevelMeter::paint(juce::Graphics& g)
@@ -49,16 +49,8 @@ void LevelMeter::paint(juce::Graphics& g)
     const auto& p = palette();
     const float w = static_cast<float>(getWidth());
     float height = static_cast<float>(getHeight());
-    if (label.isNotEmpty())
-    {
-        const float l = std::min(height, 16.0f);
-        g.setColour(p.textDim);
-        g.setFont(uiFont(11.0f));
-        // A long translation ("Reduction" under a narrow meter) is squeezed rather than cut.
-        g.drawFittedText(tr(label), juce::Rectangle<float>(0.0f, height - l, w, l).toNearestInt(), juce::Justification::centred, 1,
-                         0.6f);
-        height -= l;
-    }
+    const float labelHeight = label.isNotEmpty() ? std::min(height, 16.0f) : 0.0f;
+    height -= labelHeight;
     const float barWidth = w <= 30.0f ? w - 4.0f : 18.0f;
     const float x = w <= 30.0f ? 2.0f : std::round((w - 18.0f) / 2.0f);
     float h = std::max(0.0f, height - 4.0f);
@@ -69,11 +61,35 @@ void LevelMeter::paint(juce::Graphics& g)
         t = lamp + 2.0f;
         h -= lamp;
     }
-    g.setColour(p.background);
-    g.fillRoundedRectangle(x, t, barWidth, h, 3.0f);
-    // Outlined, so that the empty bar shows on the page's own background too.
-    g.setColour(p.border.withAlpha(0.8f));
-    g.drawRoundedRectangle(x + 0.5f, t + 0.5f, barWidth - 1.0f, h - 1.0f, 3.0f, 1.0f);
+
+    // The label, the empty bar and the scale: the same on every refresh.
+    backdrop.draw(g, *this, 0, [&](juce::Graphics& b) {
+        if (labelHeight > 0.0f)
+        {
+            b.setColour(p.textDim);
+            b.setFont(uiFont(11.0f));
+            // A long translation ("Reduction" under a narrow meter) is squeezed rather than cut.
+            b.drawFittedText(tr(label), juce::Rectangle<float>(0.0f, height, w, labelHeight).toNearestInt(), juce::Justification::centred,
+                             1, 0.6f);
+        }
+        b.setColour(p.background);
+        b.fillRoundedRectangle(x, t, barWidth, h, 3.0f);
+        // Outlined, so that the empty bar shows on the page's own background too.
+        b.setColour(p.border.withAlpha(0.8f));
+        b.drawRoundedRectangle(x + 0.5f, t + 0.5f, barWidth - 1.0f, h - 1.0f, 3.0f, 1.0f);
+        if (mode == Mode::Level && w > 43.0f)
+        {
+            b.setColour(p.textFaint);
+            b.setFont(uiFont(9.0f));
+            for (const int db : {0, -6, -12, -24, -36, -48})
+            {
+                const float y = t + h - (static_cast<float>(db) + 60.0f) / 60.0f * h;
+                b.drawText(db == 0 ? juce::String("-0") : juce::String(db),
+                           juce::Rectangle<float>(x + barWidth + 2.0f, y - 6.0f, 24.0f, 12.0f), juce::Justification::centredLeft,
+                           false);
+            }
+        }
+    });
 
     if (mode == Mode::Level)
     {
@@ -90,19 +106,6 @@ void LevelMeter::paint(juce::Graphics& g)
 
         g.setColour(clip ? p.red : p.border);
         g.fillRoundedRectangle(x, 0.0f, barWidth, 6.0f, 2.0f);
-
-        if (w > 43.0f)
-        {
-            g.setColour(p.textFaint);
-            g.setFont(uiFont(9.0f));
-            for (const int db : {0, -6, -12, -24, -36, -48})
-            {
-                const float y = t + h - (static_cast<float>(db) + 60.0f) / 60.0f * h;
-                g.drawText(db == 0 ? juce::String("-0") : juce::String(db),
-                           juce::Rectangle<float>(x + barWidth + 2.0f, y - 6.0f, 24.0f, 12.0f), juce::Justification::centredLeft,
-                           false);
-            }
-        }
     }
     else
     {
@@ -111,14 +114,30 @@ void LevelMeter::paint(juce::Graphics& g)
         g.fillRoundedRectangle(x, t, barWidth, r * h, 3.0f);
         g.setColour(p.textDim);
         g.setFont(uiFont(10.0f));
-        // A reduction that rounds to nothing reads "0.0", not "-0.0"; from -100 dB on (a closed
-        // gate) without decimals, so that the figure fits the meter.
-        const auto figure = reductionDb > -0.05f ? juce::String("0.0")
-                            : reductionDb > -99.95f ? juce::String(reductionDb, 1)
-                                                    : juce::String(juce::roundToInt(reductionDb));
-        g.drawText(figure, juce::Rectangle<float>(0.0f, h / 2.0f - 7.0f, w, 14.0f),
-                   juce::Justification::centred, false);
+        g.drawText(figureText(), juce::Rectangle<float>(0.0f, h / 2.0f - 7.0f, w, 14.0f), juce::Justification::centred, false);
     }
+}
+
+juce::String LevelMeter::figureText() const
+{
+    // A reduction that rounds to nothing reads "0.0", not "-0.0"; from -100 dB on (a closed
+    // gate) without decimals, so that the figure fits the meter.
+    return reductionDb > -0.05f ? juce::String("0.0")
+           : reductionDb > -99.95f ? juce::String(reductionDb, 1)
+                                   : juce::String(juce::roundToInt(reductionDb));
+}
+
+void LevelMeter::repaintIfChanged()
+{
+    // What the picture shows: the bar's and the mark's pixel rows, the lamp, the figure.
+    const float h = static_cast<float>(getHeight());
+    auto rows = [h](float fraction) { return juce::roundToInt(std::clamp(fraction, 0.0f, 1.0f) * h); };
+    const auto shown = std::make_tuple(rows((levelDb + 60.0f) / 60.0f), rows((holdDb + 60.0f) / 60.0f), clip, rows(reductionDb / -24.0f),
+                                       mode == Mode::GainReduction ? figureText() : juce::String());
+    if (shown == lastShown)
+        return;
+    lastShown = shown;
+    repaint();
 }
 
 }  // namespace vrn::ui

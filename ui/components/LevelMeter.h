@@ -5,7 +5,11 @@
 // ballistics (a rising level jumps, a falling one moves 30 % of the way per update; the peak
 // mark holds for 1.5 s). Message thread only.
 
+#include "ui/components/PlotDrawing.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <tuple>
 
 namespace vrn::ui
 {
@@ -39,11 +43,16 @@ public:
     void paint(juce::Graphics& g) override;
 
 private:
+    juce::String figureText() const;
+    void repaintIfChanged();
+
     juce::String label;
     Mode mode;
     float levelDb = -90.0f, holdDb = -90.0f, reductionDb = 0.0f;
     juce::uint32 holdSetAt = 0;
     bool clip = false;
+    std::tuple<int, int, bool, int, juce::String> lastShown{-1, -1, false, -1, {}};
+    CachedBackdrop backdrop;
 };
 
 }  // namespace vrn::ui

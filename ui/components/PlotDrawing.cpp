@@ -1,5 +1,6 @@
 #include "ui/components/PlotDrawing.h"
 
+#include "ui/Translation.h"
 #include "ui/look/Palette.h"
 #include "ui/look/VaranelLookAndFeel.h"
 
@@ -94,6 +95,31 @@ void drawSpectrum(juce::Graphics& g, const std::vector<float>& binsDb, double bi
     }
     g.setColour(colour);
     g.strokePath(curve, juce::PathStrokeType(1.4f));
+}
+
+void CachedBackdrop::draw(juce::Graphics& g, const juce::Component& owner, int key,
+                          const std::function<void(juce::Graphics&)>& paintBackdrop)
+{
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int w = juce::roundToInt(static_cast<float>(owner.getWidth()) * pixelScale);
+    const int h = juce::roundToInt(static_cast<float>(owner.getHeight()) * pixelScale);
+    if (w <= 0 || h <= 0)
+        return;
+    const auto& p = palette();
+    const auto paletteMark = p.background.getARGB() ^ (p.accent.getARGB() * 31u) ^ (p.text.getARGB() * 17u);
+    if (image.isNull() || image.getWidth() != w || image.getHeight() != h || scale != pixelScale || key != cachedKey ||
+        paletteMark != cachedPalette || isEnglish() != cachedEnglish)
+    {
+        image = juce::Image(opaque ? juce::Image::RGB : juce::Image::ARGB, w, h, true);
+        juce::Graphics backdrop(image);
+        backdrop.addTransform(juce::AffineTransform::scale(pixelScale));
+        paintBackdrop(backdrop);
+        scale = pixelScale;
+        cachedKey = key;
+        cachedPalette = paletteMark;
+        cachedEnglish = isEnglish();
+    }
+    g.drawImageTransformed(image, juce::AffineTransform::scale(1.0f / pixelScale));
 }
 
 }  // namespace vrn::ui

@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <vector>
 
 namespace vrn::ui
@@ -21,5 +22,24 @@ void drawFrequencyGrid(juce::Graphics& g, const juce::Rectangle<float>& plot, fl
 // Bins in dB, binWidth Hz apart: the loudest bin under each 2 px of the plot, clamped to lo … hi.
 void drawSpectrum(juce::Graphics& g, const std::vector<float>& binsDb, double binWidth, const juce::Rectangle<float>& plot,
                   float lo, float hi, juce::Colour colour, bool filled);
+
+// What does not change between refreshes of a plot (background, grid, labels) kept as a picture
+// at the screen's pixel scale and drawn again only when the size, the pixel scale, the palette,
+// the language or the caller's key changes: the refresh then draws only the curves.
+class CachedBackdrop
+{
+public:
+    // An opaque backdrop covers its whole component (no transparent pixels): copied, not blended.
+    explicit CachedBackdrop(bool isOpaque = false) : opaque(isOpaque) {}
+    void draw(juce::Graphics& g, const juce::Component& owner, int key, const std::function<void(juce::Graphics&)>& paintBackdrop);
+
+private:
+    bool opaque;
+    juce::Image image;
+    float scale = 0.0f;
+    int cachedKey = 0;
+    juce::uint32 cachedPalette = 0;
+    bool cachedEnglish = false;
+};
 
 }  // namespace vrn::ui

@@ -12,6 +12,7 @@ SpectrumView::SpectrumView(const SpectrumAnalyser& spectrum, bool original) : an
 {
     setTitle(tr("Spektrum"));
     setInterceptsMouseClicks(false, false);
+    setOpaque(true);
 }
 
 void SpectrumView::setShowOriginal(bool show)
@@ -23,29 +24,30 @@ void SpectrumView::setShowOriginal(bool show)
 void SpectrumView::paint(juce::Graphics& g)
 {
     const auto& p = palette();
-    g.setColour(p.background);
-    g.fillRoundedRectangle(getLocalBounds().toFloat(), 8.0f);
-    // Outlined, so that the view shows on the page's own background too.
-    g.setColour(p.border.withAlpha(0.7f));
-    g.drawRoundedRectangle(getLocalBounds().toFloat().reduced(0.5f), 8.0f, 1.0f);
-
     const float w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
     const juce::Rectangle<float> plot(36.0f, 10.0f, std::max(0.0f, w - 72.0f), std::max(0.0f, std::max(0.0f, h - 20.0f) - 14.0f));
-    drawFrequencyGrid(g, plot, -90.0f, 0.0f, 15.0f);
+    backdrop.draw(g, *this, showOriginal ? 1 : 0, [&](juce::Graphics& b) {
+        b.fillAll(p.background);  // the page around the corners
+        b.setColour(p.background);
+        b.fillRoundedRectangle(getLocalBounds().toFloat(), 8.0f);
+        // Outlined, so that the view shows on the page's own background too.
+        b.setColour(p.border.withAlpha(0.7f));
+        b.drawRoundedRectangle(getLocalBounds().toFloat().reduced(0.5f), 8.0f, 1.0f);
+        drawFrequencyGrid(b, plot, -90.0f, 0.0f, 15.0f);
+        b.setFont(uiFont(11.0f));
+        b.setColour(p.accent);
+        b.drawText(tr("bearbeitet"), juce::Rectangle<float>(plot.getRight() - 150.0f, 12.0f, 70.0f, 14.0f),
+                   juce::Justification::centredRight, false);
+        if (showOriginal)
+        {
+            b.setColour(p.textFaint);
+            b.drawText(tr("original"), juce::Rectangle<float>(plot.getRight() - 70.0f, 12.0f, 66.0f, 14.0f),
+                       juce::Justification::centredRight, false);
+        }
+    });
     if (showOriginal)
         drawSpectrum(g, analyser.before(), analyser.binWidth(), plot, -90.0f, 0.0f, p.textFaint, false);
     drawSpectrum(g, analyser.after(), analyser.binWidth(), plot, -90.0f, 0.0f, p.accent, true);
-
-    g.setFont(uiFont(11.0f));
-    g.setColour(p.accent);
-    g.drawText(tr("bearbeitet"), juce::Rectangle<float>(plot.getRight() - 150.0f, 12.0f, 70.0f, 14.0f), juce::Justification::centredRight,
-               false);
-    if (showOriginal)
-    {
-        g.setColour(p.textFaint);
-        g.drawText(tr("original"), juce::Rectangle<float>(plot.getRight() - 70.0f, 12.0f, 66.0f, 14.0f), juce::Justification::centredRight,
-                   false);
-    }
 }
 
 }  // namespace vrn::ui

@@ -1,8 +1,11 @@
 #pragma once
 
 // The live spectrum after the chain, and optionally before it, on the page's analyser.
-// The page updates the analyser and repaints this view. Message thread only.
+// The page updates the analyser and repaints this view. Opaque (it stands on the page's own
+// background, which it paints around its corners), so its refresh repaints nothing behind it.
+// Message thread only.
 
+#include "ui/components/PlotDrawing.h"
 #include "ui/components/SpectrumAnalyser.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -20,6 +23,7 @@ public:
 private:
     const SpectrumAnalyser& analyser;
     bool showOriginal;
+    CachedBackdrop backdrop{true};
 };
 
 }  // namespace vrn::ui
