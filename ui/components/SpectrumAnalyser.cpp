@@ -23,12 +23,12 @@ void SpectrumAnalyser::prepare()
     afterDb.assign(binCount, -120.0f);
 }
 
-void SpectrumAnalyser::update(AudioEngine& engine)
+void SpectrumAnalyser::update(AudioEngine& engine, double inputRate)
 {
     prepare();
     engine.getHistory(false, originalHistory.data());
     engine.getHistory(true, processedHistory.data());
-    update(originalHistory.data(), processedHistory.data(), engine.getStatus().inputSampleRate);
+    update(originalHistory.data(), processedHistory.data(), inputRate);
 }
 
 void SpectrumAnalyser::update(const float* original, const float* processed, double inputRate)

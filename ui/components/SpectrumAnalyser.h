@@ -23,8 +23,8 @@ public:
     static constexpr int fftSize = 4096;
     static constexpr int binCount = fftSize / 2 + 1;
 
-    // One refresh from the engine (its history and the input's running rate).
-    void update(AudioEngine& engine);
+    // One refresh from the engine's history at the input's running rate (0 when none runs).
+    void update(AudioEngine& engine, double inputRate);
     // One refresh from given samples (fftSize each), for views fed without an engine.
     void update(const float* original, const float* processed, double rate);
 

@@ -257,7 +257,8 @@ void DashboardPage::tick()
     auto& meters = engine.meters();
     const auto& p = palette();
 
-    spectrumAnalyser().update(engine);
+    const auto status = engine.getStatus();  // the one status of this refresh
+    spectrumAnalyser().update(engine, status.inputSampleRate);
     spectrum.repaint();
 
     const float inputPeak = meters.takeInputPeak();
@@ -272,7 +273,6 @@ void DashboardPage::tick()
     activation.setValues(meters.gateLevelDb.load(std::memory_order_relaxed), params.gate.thresholdDb,
                          meters.gateOpen.load(std::memory_order_relaxed), params.gate.enabled && params.gate.mode == 1);
 
-    const auto status = engine.getStatus();
     if (status.inputRunning)
     {
         const int channels = status.inputChannels;

@@ -153,7 +153,7 @@ void EnhancePage::pageStateChanged()
 void EnhancePage::tick()
 {
     reduction.setGainReduction(state.getEngine().meters().noiseReductionDb.load(std::memory_order_relaxed));
-    spectrumAnalyser().update(state.getEngine());
+    spectrumAnalyser().update(state.getEngine(), state.getEngine().getStatus().inputSampleRate);
     spectrum.repaint();
 }
 

@@ -124,7 +124,7 @@ void EqPage::tick()
     // The analyser is left alone while the spectrum is hidden.
     if (!curve.showSpectrum)
         return;
-    spectrumAnalyser().update(state.getEngine());
+    spectrumAnalyser().update(state.getEngine(), state.getEngine().getStatus().inputSampleRate);
     curve.repaint();
 }
 
