@@ -81,6 +81,12 @@ void NoiseSuppressor::prepare(double rate)
     reset();
 }
 
+void NoiseSuppressor::setWholeFrames(bool on)
+{
+    wholeFrames = on;
+    reset();
+}
+
 void NoiseSuppressor::setLevel(int newLevel)
 {
     level = newLevel;
@@ -114,7 +120,9 @@ void NoiseSuppressor::reset()
     std::fill(outputHop.begin(), outputHop.end(), 0.0f);
     std::fill(cleanPower.begin(), cleanPower.end(), 0.0f);
     std::fill(gain.begin(), gain.end(), 1.0f);
-    inCount = outPos = 0;
+    // Behind the network fed whole frames, the classic stage's frames start where they would
+    // behind the buffered network, a frame later: the same frames, so the same sound.
+    inCount = outPos = wholeFrames && aiRuns() && level == 3 && hop > 0 ? aiFrameSize % hop : 0;
     for (auto* frame : {&aiInput, &aiPrevious, &aiDry, &aiOutput})
         std::fill(frame->begin(), frame->end(), 0.0f);
     framePos = 0;
@@ -140,7 +148,7 @@ int NoiseSuppressor::latencySamples() const
     if (level == 0 || !(sampleRate > 0.0))
         return 0;
     if (aiRuns())
-        return (1 + networkDelayFrames) * aiFrameSize + (level == 3 ? fft.size() : 0);
+        return ((wholeFrames ? 0 : 1) + networkDelayFrames) * aiFrameSize + (level == 3 ? fft.size() : 0);
     return fft.size();
 }
 
@@ -325,8 +333,34 @@ void NoiseSuppressor::learnNoiseProfile(const float* samples, int count)
 
 void NoiseSuppressor::processBlock(float* samples, int count)
 {
+    if (level == 0)
+        return;
+    if (wholeFrames && aiRuns())
+    {
+        if (framePos == 0 && count % aiFrameSize == 0)
+        {
+            processAiFrames(samples, count);
+            if (level == 3)
+                for (int i = 0; i < count; ++i)
+                    samples[i] = processClassic(samples[i]);
+            return;
+        }
+        // From here on the frames are buffered; what the buffer holds was already played.
+        wholeFrames = false;
+        std::fill(aiOutput.begin(), aiOutput.end(), 0.0f);
+    }
     for (int i = 0; i < count; ++i)
         samples[i] = process(samples[i]);
+}
+
+void NoiseSuppressor::processAiFrames(float* samples, int count)
+{
+    for (int start = 0; start < count; start += aiFrameSize)
+    {
+        std::copy(samples + start, samples + start + aiFrameSize, aiInput.begin());
+        processAiFrame();
+        std::copy(aiOutput.begin(), aiOutput.end(), samples + start);
+    }
 }
 
 }  // namespace vrn

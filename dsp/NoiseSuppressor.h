@@ -3,7 +3,7 @@
 // Noise suppression, third stage of the chain, with two engines and four levels:
 // - the AI engine runs the RNNoise recurrent network on 10 ms frames (48 kHz only) and adds a
 //   speech gate that lowers or mutes pauses; 1440 samples of delay (one frame of buffering and
-//   RNNoise 0.2's own two frames);
+//   RNNoise 0.2's own two frames), or 960 when it is fed whole frames (see setWholeFrames);
 // - the classic engine is a short-time Wiener filter with a tracked noise estimate, which a
 //   learnt noise spectrum can seed; N samples of delay (its FFT size).
 // At level 3 with the AI engine both run in series. Away from 48 kHz the classic engine stands
@@ -34,6 +34,12 @@ public:
     NoiseSuppressor& operator=(const NoiseSuppressor&) = delete;
 
     void prepare(double sampleRate);
+    // Promises blocks of whole 480-sample frames from the stream's start: each frame is then
+    // processed as soon as it is complete, without the frame of buffering. A block that breaks
+    // the promise ends it for good (until the next prepare): the delay grows back by a frame,
+    // which that block starts with in silence.
+    void setWholeFrames(bool on);
+    bool takesWholeFrames() const { return wholeFrames; }
     void setLevel(int newLevel);
     void setEngine(int newEngine);  // resets on a change
     void reset();
@@ -63,6 +69,7 @@ private:
     float processAi(float x);
     float processClassic(float x);
     void processAiFrame();
+    void processAiFrames(float* samples, int count);
     void processClassicFrame();
     // |FFT(window * frame)|^2 of N samples into spectrumPower (the analysis half of a frame).
     void analyse(const float* frame);
@@ -71,6 +78,7 @@ private:
     int engine = 0;
     double sampleRate = 0.0;
     bool aiUsable = false;
+    bool wholeFrames = false;
     DenoiseState* rnnoise = nullptr;
     float reductionDb = 0.0f;
 

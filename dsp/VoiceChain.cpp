@@ -34,9 +34,11 @@ void mergeMaximum(std::atomic<float>& target, float value)
 
 }  // namespace
 
-void VoiceChain::prepare(double rate, int /*blockSize*/)
+void VoiceChain::prepare(double rate, int blockSize)
 {
     sampleRate = rate;
+    const bool wholeFrames = std::fabs(rate - 48000.0) < 1.0 && blockSize > 0 && blockSize % frameSize == 0;
+    piece = wholeFrames ? frameSize : chunkSize;
     const int rampLength = std::max(1, static_cast<int>(std::floor(rate * rampSeconds)));
     inputGain.setLength(rampLength);
     outputGain.setLength(rampLength);
@@ -46,6 +48,7 @@ void VoiceChain::prepare(double rate, int /*blockSize*/)
     highPass.prepare(rate);
     hum.prepare(rate);
     noise.prepare(rate);
+    noise.setWholeFrames(wholeFrames);
     voice.prepare(rate);
     inputFloor.prepare(rate);
     gate.prepare(rate);
@@ -104,10 +107,10 @@ void VoiceChain::process(float* samples, int count)
 
     // Each stage runs over a piece of the block in turn, which keeps its coefficients and
     // state in registers; every sample still passes the stages in the same order.
-    for (int start = 0; start < count; start += chunkSize)
+    for (int start = 0; start < count; start += piece)
     {
         float* x = samples + start;
-        const int n = std::min(chunkSize, count - start);
+        const int n = std::min(piece, count - start);
 
         for (int i = 0; i < n; ++i)
         {
@@ -224,19 +227,20 @@ std::vector<float> VoiceChain::renderOffline(const ChainParams& p, const std::ve
     const juce::ScopedNoDenormals noDenormals;
     auto chain = std::make_unique<VoiceChain>();
     chain->setParams(p);
-    chain->prepare(rate, 512);
+    chain->prepare(rate, offlineBlock);
     if (!noiseProfile.empty())
         chain->setNoiseProfile(noiseProfile.data(), static_cast<int>(noiseProfile.size()));
 
+    // Whole blocks only: the end is padded with silence past the delayed end.
     const size_t latency = static_cast<size_t>(chain->latencySamples());
-    std::vector<float> work(input.size() + latency, 0.0f);
+    constexpr size_t block = offlineBlock;
+    std::vector<float> work((input.size() + latency + block - 1) / block * block, 0.0f);
     std::copy(input.begin(), input.end(), work.begin());
-
-    constexpr size_t block = 512;
     for (size_t start = 0; start < work.size(); start += block)
-        chain->process(work.data() + start, static_cast<int>(std::min(block, work.size() - start)));
+        chain->process(work.data() + start, static_cast<int>(block));
 
-    return {work.begin() + static_cast<std::ptrdiff_t>(latency), work.end()};
+    const auto begin = work.begin() + static_cast<std::ptrdiff_t>(latency);
+    return {begin, begin + static_cast<std::ptrdiff_t>(input.size())};
 }
 
 }  // namespace vrn

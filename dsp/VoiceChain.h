@@ -37,7 +37,14 @@ public:
     static constexpr double rampSeconds = 0.03;
     static constexpr double limiterMaxLookaheadMs = 5.0;
     static constexpr int chunkSize = 256;  // samples each stage processes at a time
+    // Blocks of whole noise-suppression frames (at 48 kHz): the stages take a frame at a time,
+    // and the AI engine skips its frame of buffering.
+    static constexpr int frameSize = NoiseSuppressor::aiFrameSize;
+    // The block the offline renderers feed: whole frames.
+    static constexpr int offlineBlock = 2 * frameSize;
 
+    // A block size that is a multiple of frameSize at 48 kHz promises whole frames: every
+    // process call then brings whole frames (a call that does not costs one frame of delay).
     void prepare(double sampleRate, int blockSize);
     void setParams(const ChainParams& p);
     void process(float* samples, int count);
@@ -78,7 +85,8 @@ private:
     Enhancer enhancer;
     Limiter limiter;
 
-    std::array<bool, chunkSize> voiceFlags{};  // the voice detector's verdict per sample of a piece
+    int piece = chunkSize;  // samples each stage processes at a time: chunkSize, or frameSize
+    std::array<bool, std::max(chunkSize, frameSize)> voiceFlags{};  // the voice detector's verdict per sample of a piece
     ChainMeters chainMeters;
 };
 

@@ -383,6 +383,10 @@ void AudioEngine::processInput(const float* const* in, int numIn, float* const* 
             monitorBridge->write(monitorProcessed.load() ? processed : original, length, now);
     }
 
+    // A device that stops delivering whole frames costs the noise suppression a frame of delay.
+    if (const int latency = chain->latencySamples(); latency != chainLatency.load(std::memory_order_relaxed))
+        chainLatency.store(latency);
+
     // The measurer only records when its lock is free; it never waits.
     loadMeasurer.registerRenderTime(juce::Time::getMillisecondCounterHiRes() - start, n);
 }

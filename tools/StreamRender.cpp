@@ -7,6 +7,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <limits>
 
 namespace vrn
 {
@@ -15,7 +16,7 @@ namespace
 {
 
 constexpr int readFrames = 16384;  // frames read from the file at a time
-constexpr size_t chainBlock = 512;   // the chain runs in these blocks, as for a whole recording
+constexpr size_t chainBlock = VoiceChain::offlineBlock;  // the chain runs in these blocks, as for a whole recording
 
 // How many whole sample frames of the data chunk the file really holds: the framework maps
 // the data chunk only as far as the file goes.
@@ -77,6 +78,7 @@ public:
         {
             const size_t take = std::min(n, chainBlock - block.size());
             block.insert(block.end(), x, x + take);
+            added += take;
             x += take;
             n -= take;
             if (block.size() == chainBlock && !runBlock())
@@ -87,10 +89,16 @@ public:
 
     bool finish()
     {
+        // The delayed end comes out of the latency's worth of silence; the last block is filled
+        // up with more, whose output is not written (the chain takes whole blocks only).
+        owed = added;  // as long as the input
         const std::vector<float> silence(latency, 0.0f);
         if (!add(silence.data(), silence.size()))
             return false;
-        return block.empty() || runBlock();
+        if (block.empty())
+            return true;
+        block.resize(chainBlock, 0.0f);
+        return runBlock();
     }
 
 private:
@@ -99,7 +107,9 @@ private:
         chain->process(block.data(), static_cast<int>(block.size()));
         const size_t skip = std::min(toSkip, block.size());
         toSkip -= skip;
-        const bool ok = write(block.data() + skip, block.size() - skip);
+        const size_t n = std::min(block.size() - skip, owed - written);
+        written += n;
+        const bool ok = write(block.data() + skip, n);
         block.clear();
         return ok;
     }
@@ -109,6 +119,9 @@ private:
     std::vector<float> block;
     size_t latency = 0;
     size_t toSkip = 0;
+    size_t added = 0;    // samples taken in, the latency's silence at the end included
+    size_t written = 0;  // samples handed on
+    size_t owed = std::numeric_limits<size_t>::max();  // the output's length, once finish knows it
 };
 
 }  // namespace

@@ -47,6 +47,35 @@ TEST(NoiseSuppressor, LatencyByEngineLevelAndRate)
     }
 }
 
+// Fed whole frames, the AI engine gives each frame back as soon as it is complete: the same
+// output as with its frame of buffering, one frame sooner. A block that is not whole frames
+// ends that, and the delay grows back by the frame.
+TEST(NoiseSuppressor, WholeFramesComeBackOneFrameSooner)
+{
+    auto speech = test::spokenSentences(48000.0);
+    speech.resize(48000 * 2);
+    for (const int level : {1, 2, 3})
+    {
+        auto buffered = suppressor(48000.0, 1, level);
+        auto whole = suppressor(48000.0, 1, level);
+        whole->setWholeFrames(true);
+        EXPECT_EQ(whole->latencySamples(), buffered->latencySamples() - NoiseSuppressor::aiFrameSize) << level;
+
+        auto late = speech, soon = speech;
+        for (size_t start = 0; start < late.size(); start += 256)
+            buffered->processBlock(late.data() + start, static_cast<int>(std::min<size_t>(256, late.size() - start)));
+        for (size_t start = 0; start < soon.size(); start += 960)
+            whole->processBlock(soon.data() + start, 960);
+        for (size_t i = 0; i + 480 < soon.size(); ++i)
+            ASSERT_EQ(soon[i], late[i + 480]) << "level " << level << ", sample " << i;
+
+        std::vector<float> odd(300, 0.1f);
+        whole->processBlock(odd.data(), static_cast<int>(odd.size()));
+        EXPECT_FALSE(whole->takesWholeFrames());
+        EXPECT_EQ(whole->latencySamples(), buffered->latencySamples());
+    }
+}
+
 TEST(NoiseSuppressor, MeasuredDelayMatchesTheLatency)
 {
     struct Case

@@ -298,20 +298,40 @@ TEST(VoiceChain, OnlyTheLimiterOnBelowTheCeilingIsTheIdentityOffline)
     EXPECT_EQ(VoiceChain::renderOffline(p, in, 48000.0), in);
 }
 
+// The offline renderer is the live chain fed whole frames, its delay taken out. A device whose
+// blocks are not whole frames gets the same sound one frame later: the stages after the noise
+// suppression see the same samples, only after a frame more of silence.
 TEST(VoiceChain, RenderOfflineMatchesTheLiveChainShiftedByItsLatency)
 {
     const ChainParams p = test::everyStageOn();
-    const auto in = test::sine(300.0, 48000.0, 0.5, 0.3);
+    auto in = test::spokenSentences(48000.0);
+    in.resize(48000 * 3);
     const auto offline = VoiceChain::renderOffline(p, in, 48000.0);
 
-    auto chain = preparedChain(p);
-    const auto latency = static_cast<size_t>(chain->latencySamples());
-    std::vector<float> live = in;
-    live.resize(in.size() + latency, 0.0f);
-    for (size_t start = 0; start < live.size(); start += 512)
-        chain->process(live.data() + start, static_cast<int>(std::min<size_t>(512, live.size() - start)));
-    for (size_t i = 0; i < in.size(); ++i)
-        ASSERT_EQ(offline[i], live[i + latency]) << i;
+    struct Case
+    {
+        int block;
+        int latency;
+        float tolerance;  // largest difference to the offline rendering
+    };
+    // A frame later, the float rounding of a few stage states differs: below -120 dBFS.
+    for (const Case c : {Case{480, 960 + 512 + 480 + 71, 0.0f}, Case{960, 960 + 512 + 480 + 71, 0.0f},
+                         Case{256, 1440 + 512 + 480 + 71, 1e-6f}, Case{512, 1440 + 512 + 480 + 71, 1e-6f}})
+    {
+        auto chain = std::make_unique<VoiceChain>();
+        chain->setParams(p);
+        chain->prepare(48000.0, c.block);
+        const auto latency = static_cast<size_t>(chain->latencySamples());
+        EXPECT_EQ(latency, static_cast<size_t>(c.latency)) << c.block;
+        std::vector<float> live = in;
+        live.resize((in.size() + latency + 960) / 960 * 960, 0.0f);
+        for (size_t start = 0; start < live.size(); start += static_cast<size_t>(c.block))
+            chain->process(live.data() + start, static_cast<int>(std::min<size_t>(static_cast<size_t>(c.block), live.size() - start)));
+        float largest = 0.0f;
+        for (size_t i = 0; i < in.size(); ++i)
+            largest = std::max(largest, std::fabs(offline[i] - live[i + latency]));
+        EXPECT_LE(largest, c.tolerance) << "block " << c.block;
+    }
 }
 
 TEST(VoiceChain, NoDelayWithoutNoiseSuppressionHardGateOrLimiter)
