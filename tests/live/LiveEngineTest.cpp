@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <algorithm>
 #include <csignal>
 #include <functional>
@@ -37,12 +39,13 @@ protected:
     // An engine on the microphone stand-in and the cable, with the given parameters, and a
     // count of its watchdog's ticks; returns once the status reports both devices running (the
     // status follows the watchdog's ticks).
-    std::unique_ptr<AudioEngine> openEngine(const ChainParams& params)
+    std::unique_ptr<AudioEngine> openEngine(const ChainParams& params, int blockSize = 256)
     {
         auto engine = std::make_unique<AudioEngine>();
         ticks = std::make_unique<WatchdogTicks>();
         EXPECT_EQ(engine->getDeviceType(), "PipeWire");
         engine->setParams(params);
+        engine->setAudioSettings(48000.0, blockSize);
         EXPECT_EQ(engine->setInputDevice("Test Mikrofon"), "");
         EXPECT_EQ(engine->setCableDevice("CABLE Input"), "");
         EXPECT_TRUE(statusShows(*engine, [](const EngineStatus& s) { return s.inputRunning && s.cableRunning; }))
@@ -146,39 +149,50 @@ TEST_F(LiveEngine, ProcessedVoiceArrivesOnTheCableAsRenderedOffline)
     EXPECT_NEAR(levelDb, 0.0, 1.0);
 }
 
+// The standard chain (AI noise suppression, gate, limiter) at 48 kHz, with 256-sample blocks
+// and with blocks of one noise-suppression frame (480), where the network's frame of buffering
+// goes: the delay reported is the delay measured.
 TEST_F(LiveEngine, ReportedLatencyIsTheMeasuredMicrophoneToCableDelay)
 {
-    // The standard chain (AI noise suppression, gate, limiter) at 48 kHz with 256-sample blocks.
-    auto engine = openEngine(standardParams());
-    ASSERT_TRUE(stack->createProbe());
     auto speech = test::spokenSentences(48000.0);
     ASSERT_FALSE(speech.empty());
     speech.resize(3 * 48000);
+    std::map<int, EngineStatus> seen;
+    for (const int block : {256, 480})
+    {
+        SCOPED_TRACE(block);
+        auto engine = openEngine(standardParams(), block);
+        ASSERT_TRUE(stack->createProbe());
+        const auto out = stack->folder().getChildFile("probe.wav");
+        auto recorder = stack->recordSink("test-probe", out);
+        ASSERT_TRUE(recorder.running()) << "the recorder of the probe did not start";
+        ASSERT_TRUE(playIntoMicrophone(speech, "speech.wav"));
+        const auto status = engine->getStatus();  // the bridge's fill has settled while it played
+        EXPECT_TRUE(test::LiveStack::waitForRecorded(out, 0.3));
+        recorder.stop(SIGINT);
+        stack->removeProbe();
 
-    const auto out = stack->folder().getChildFile("probe.wav");
-    auto recorder = stack->recordSink("test-probe", out);
-    ASSERT_TRUE(recorder.running()) << "the recorder of the probe did not start";
-    ASSERT_TRUE(playIntoMicrophone(speech, "speech.wav"));
-    const auto status = engine->getStatus();  // the bridge's fill has settled while it played
-    EXPECT_TRUE(test::LiveStack::waitForRecorded(out, 0.3));
-    recorder.stop(SIGINT);
-    stack->removeProbe();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(out.createInputStream().release(), true));
+        ASSERT_NE(reader, nullptr);
+        ASSERT_EQ(reader->numChannels, 2u);
+        juce::AudioBuffer<float> both(2, static_cast<int>(reader->lengthInSamples));
+        reader->read(&both, 0, both.getNumSamples(), 0, true, true);
+        const std::vector<float> microphone(both.getReadPointer(0), both.getReadPointer(0) + both.getNumSamples());
+        const std::vector<float> cableOut(both.getReadPointer(1), both.getReadPointer(1) + both.getNumSamples());
 
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(out.createInputStream().release(), true));
-    ASSERT_NE(reader, nullptr);
-    ASSERT_EQ(reader->numChannels, 2u);
-    juce::AudioBuffer<float> both(2, static_cast<int>(reader->lengthInSamples));
-    reader->read(&both, 0, both.getNumSamples(), 0, true, true);
-    const std::vector<float> microphone(both.getReadPointer(0), both.getReadPointer(0) + both.getNumSamples());
-    const std::vector<float> cableOut(both.getReadPointer(1), both.getReadPointer(1) + both.getNumSamples());
-
-    // Both sides recorded by one sink on the server's own time line.
-    const double measuredMs = test::bestLag(microphone, cableOut, 0, 9600) / 48.0;
-    std::printf("microphone to cable: measured %.1f ms, reported %.1f ms (chain %.1f ms, bridge %.1f ms)\n", measuredMs,
-                status.latencyMs, status.processingLatencyMs, status.cableBufferMs);
-    EXPECT_GT(measuredMs, status.processingLatencyMs);
-    EXPECT_NEAR(status.latencyMs, measuredMs, 2.0);
+        // Both sides recorded by one sink on the server's own time line.
+        const double measuredMs = test::bestLag(microphone, cableOut, 0, 9600) / 48.0;
+        std::printf("blocks of %d (device block %d): microphone to cable measured %.1f ms, reported %.1f ms (chain %.1f ms, "
+                    "bridge %.1f ms)\n",
+                    block, status.inputBufferSize, measuredMs, status.latencyMs, status.processingLatencyMs, status.cableBufferMs);
+        EXPECT_GT(measuredMs, status.processingLatencyMs);
+        EXPECT_NEAR(status.latencyMs, measuredMs, 2.0);
+        EXPECT_EQ(status.inputBufferSize, block) << "the server runs another quantum";
+        seen[block] = status;
+    }
+    // Whole frames: the chain's own delay is 10 ms shorter.
+    EXPECT_NEAR(seen[256].processingLatencyMs - seen[480].processingLatencyMs, 10.0, 0.01);
 }
 
 TEST_F(LiveEngine, LosingTheMicrophoneSilencesTheCableAndItIsReopenedWhenItReturns)
