@@ -36,7 +36,8 @@ public:
     juce::StringArray getOutputChannelNames() override;
     juce::StringArray getInputChannelNames() override;
     juce::Array<double> getAvailableSampleRates() override;
-    juce::Array<int> getAvailableBufferSizes() override { return {64, 128, 256, 480, 512, 1024, 2048}; }
+    // 480 and 960: whole 10 ms frames of the noise suppression at 48 kHz.
+    juce::Array<int> getAvailableBufferSizes() override { return {64, 128, 256, 480, 512, 960, 1024, 2048}; }
     int getDefaultBufferSize() override { return 256; }
 
     juce::String open(const juce::BigInteger& inputChannels, const juce::BigInteger& outputChannels, double sampleRate,

@@ -2,7 +2,7 @@
 // and optionally a monitor device, runs the chain and prints the engine's status once per
 // second until Ctrl-C or the given number of seconds.
 //
-//   varanel-live --input NAME --cable NAME [--monitor NAME] [--preset NAME] [--params FILE.json] [--seconds N]
+//   varanel-live --input NAME --cable NAME [--monitor NAME] [--preset NAME] [--params FILE.json] [--block N] [--seconds N]
 //   varanel-live --list-presets
 //   varanel-live --create-cable
 
@@ -53,7 +53,7 @@ bool watchStopSignals()
 }
 
 const char* usage = "usage: varanel-live --input NAME --cable NAME [--monitor NAME] [--preset NAME] [--params FILE.json]"
-                    " [--seconds N] | --list-presets | --create-cable";
+                    " [--block N] [--seconds N] | --list-presets | --create-cable";
 
 const char* noServer = "no sound server answers: PipeWire is not running (start it with "
                        "\"systemctl --user start pipewire wireplumber\")";
@@ -72,6 +72,7 @@ struct Options
     bool listPresets = false;
     bool createCable = false;
     double seconds = 0.0;  // 0: until Ctrl-C
+    int block = 256;       // samples per device block at 48 kHz
 };
 
 juce::String parseArguments(int argc, char** argv, Options& options)
@@ -97,6 +98,12 @@ juce::String parseArguments(int argc, char** argv, Options& options)
             options.preset = value;
         else if (arg == "--params")
             options.paramsFile = juce::File::getCurrentWorkingDirectory().getChildFile(value);
+        else if (arg == "--block")
+        {
+            options.block = value.getIntValue();
+            if (!value.containsOnly("0123456789") || options.block < 16 || options.block > 8192)
+                return "--block must be a whole number of samples from 16 to 8192, not \"" + value + "\"";
+        }
         else if (arg == "--seconds")
         {
             options.seconds = value.getDoubleValue();
@@ -223,6 +230,7 @@ int main(int argc, char** argv)
         engine.setCableRouting(true);
         engine.setMonitoring(options.monitor.isNotEmpty());
         std::printf("device type: %s\n", engine.getDeviceType().toRawUTF8());
+        engine.setAudioSettings(48000.0, options.block);
         for (const auto& [role, result] : {std::pair{"input", engine.setInputDevice(options.input)},
                                            std::pair{"cable", engine.setCableDevice(options.cable)},
                                            std::pair{"monitor", engine.setMonitorDevice(options.monitor)}})
