@@ -50,24 +50,42 @@ public:
         return static_cast<float>(y);
     }
 
+    // A working copy of the coefficients and the state, for loops that run several sections
+    // on every sample: the sections' recursions then overlap in the processor instead of each
+    // waiting for the one before to finish the block. step is processBlock's arithmetic.
+    struct Working
+    {
+        double b0, b1, b2, a1, a2, s1, s2;
+
+        float step(float input)
+        {
+            const double x = input;
+            const double y = b0 * x + s1;
+            s1 = b1 * x - a1 * y + s2;
+            s2 = b2 * x - a2 * y;
+            return static_cast<float>(y);
+        }
+    };
+
+    Working working() const { return {coeffs.b0, coeffs.b1, coeffs.b2, coeffs.a1, coeffs.a2, z1, z2}; }
+
+    // Takes the state back at the end of a block, flushing tiny values as processBlock does.
+    void keep(const Working& w)
+    {
+        z1 = std::fabs(w.s1) < 1e-25 ? 0.0 : w.s1;
+        z2 = std::fabs(w.s2) < 1e-25 ? 0.0 : w.s2;
+    }
+
     // process on every sample of a block, in place, with one difference: tiny states are
     // flushed at the end of the block, not after every sample. A state below 1e-25 needs tens
     // of thousands of samples to decay into the denormal range, far longer than a block, and
     // what the per-sample flush would remove lies some 480 dB under full scale.
     void processBlock(float* samples, int count)
     {
-        const double b0 = coeffs.b0, b1 = coeffs.b1, b2 = coeffs.b2, a1 = coeffs.a1, a2 = coeffs.a2;
-        double s1 = z1, s2 = z2;
+        Working w = working();
         for (int i = 0; i < count; ++i)
-        {
-            const double x = samples[i];
-            const double y = b0 * x + s1;
-            s1 = b1 * x - a1 * y + s2;
-            s2 = b2 * x - a2 * y;
-            samples[i] = static_cast<float>(y);
-        }
-        z1 = std::fabs(s1) < 1e-25 ? 0.0 : s1;
-        z2 = std::fabs(s2) < 1e-25 ? 0.0 : s2;
+            samples[i] = w.step(samples[i]);
+        keep(w);
     }
 
 private:
@@ -75,6 +93,11 @@ private:
     double z1 = 0.0, z2 = 0.0;
     bool identity = true;
 };
+
+// Runs sections in series over a block in place: the same result as processBlock of each
+// section in turn (every section's output is rounded to float before the next), in a fraction
+// of the time, as several sections work on every sample.
+void processCascade(Biquad* const* sections, int sectionCount, float* samples, int count);
 
 // Summed response in dB of all enabled bands at one frequency; 0 when the equaliser is off.
 double eqResponseDb(const EqParams& eq, double freq, double sampleRate);

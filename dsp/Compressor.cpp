@@ -97,47 +97,87 @@ float Compressor::process(float x)
         currentGainDb = 0.0f;
         return x;
     }
+    currentGainDb = follow(currentGainDb, target(power, x));
+    return shape(applyGain(currentGainDb, x));
+}
 
-    float target = 0.0f;
+VRN_ALWAYS_INLINE float Compressor::target(float& detector, float x) const
+{
     if (rmsDetect)
     {
-        power = flushTiny((1.0f - rmsCoeff) * x * x + rmsCoeff * power);
-        if (power > kneeStartPower && power > 1e-12f)
+        detector = flushTiny((1.0f - rmsCoeff) * x * x + rmsCoeff * detector);
+        if (detector > kneeStartPower && detector > 1e-12f)
         {
-            const float level = powerToDb(power) + 3.0f;
-            target = static_cast<float>(compressorCurve(level, params.thresholdDb, params.ratio, kneeDb)) - level;
+            const float level = powerToDb(detector) + 3.0f;
+            return static_cast<float>(compressorCurve(level, params.thresholdDb, params.ratio, kneeDb)) - level;
         }
     }
     else if (std::fabs(x) > kneeStartAmplitude)
     {
         const float level = amplitudeToDb(std::fabs(x));
-        target = static_cast<float>(compressorCurve(level, params.thresholdDb, params.ratio, kneeDb)) - level;
+        return static_cast<float>(compressorCurve(level, params.thresholdDb, params.ratio, kneeDb)) - level;
     }
+    return 0.0f;
+}
 
+VRN_ALWAYS_INLINE float Compressor::follow(float gainDb, float target) const
+{
     float c;
-    if (currentGainDb > target)
+    if (gainDb > target)
         c = attackCoeff;
     else if (programRelease)  // release slows down as the reduction approaches 10 dB
-        c = releaseCoeff + std::clamp(-currentGainDb / 10.0f, 0.0f, 1.0f) * (slowReleaseCoeff - releaseCoeff);
+        c = releaseCoeff + std::clamp(-gainDb / 10.0f, 0.0f, 1.0f) * (slowReleaseCoeff - releaseCoeff);
     else
         c = releaseCoeff;
-    currentGainDb = (1.0f - c) * target + c * currentGainDb;
-    if (currentGainDb > -1e-6f)
-        currentGainDb = 0.0f;  // the end of a release: no inaudible exponentials
+    gainDb = (1.0f - c) * target + c * gainDb;
+    return gainDb > -1e-6f ? 0.0f : gainDb;  // the end of a release: no inaudible exponentials
+}
 
-    float y = (currentGainDb == 0.0f ? 1.0f : dbToAmplitude(currentGainDb)) * x * makeupGain;
-    if (drive > 0.0f)
-    {
-        const float h = 2.0f * drive;
-        y += h * (std::tanh((1.0f + h) * y) / (1.0f + h) - y);
-    }
-    return y;
+VRN_ALWAYS_INLINE float Compressor::applyGain(float gainDb, float x) const
+{
+    return (gainDb == 0.0f ? 1.0f : dbToAmplitude(gainDb)) * x * makeupGain;
+}
+
+namespace
+{
+// The drive's curve with h = 2 drive.
+VRN_ALWAYS_INLINE float driven(float y, float h)
+{
+    return y + h * (fastTanh((1.0f + h) * y) / (1.0f + h) - y);
+}
+}  // namespace
+
+VRN_ALWAYS_INLINE float Compressor::shape(float y) const
+{
+    return drive > 0.0f ? driven(y, 2.0f * drive) : y;
 }
 
 void Compressor::processBlock(float* samples, int count)
 {
+    if (count <= 0)
+        return;
+    if (!params.enabled)
+    {
+        currentGainDb = 0.0f;  // and the detector rests, as in process
+        return;
+    }
+    // The states in locals, which the compiler can keep in registers (the samples could alias
+    // the members).
+    float detector = power, gainDb = currentGainDb;
     for (int i = 0; i < count; ++i)
-        samples[i] = process(samples[i]);
+    {
+        gainDb = follow(gainDb, target(detector, samples[i]));
+        samples[i] = applyGain(gainDb, samples[i]);
+    }
+    // The drive has no state: a loop of its own takes several samples per instruction.
+    if (drive > 0.0f)
+    {
+        const float h = 2.0f * drive;
+        for (int i = 0; i < count; ++i)
+            samples[i] = driven(samples[i], h);
+    }
+    power = detector;
+    currentGainDb = gainDb;
 }
 
 }  // namespace vrn

@@ -27,6 +27,14 @@ public:
     float gainDb() const { return currentGainDb; }
 
 private:
+    // A sample's way through the stage: the gain change the static curve asks for (after the
+    // detector, whose state is given), the gain following it with attack and release, the gain
+    // and make-up applied, the drive.
+    inline float target(float& detector, float x) const;
+    inline float follow(float gainDb, float target) const;
+    inline float applyGain(float gainDb, float x) const;
+    inline float shape(float y) const;
+
     double sampleRate = 0.0;
     CompParams params;
     float power = 0.0f, currentGainDb = 0.0f;

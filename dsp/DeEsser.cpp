@@ -49,31 +49,30 @@ float DeEsser::process(float x)
 {
     const float a = detection.process(x);
     const float b = band.process(x);
-    return apply(x, a, b);
-}
-
-float DeEsser::apply(float x, float a, float b)
-{
     if (!params.enabled)
     {
         currentGainDb = 0.0f;
         return x;
     }
+    return apply(envelope, currentGainDb, x, a, b);
+}
 
+VRN_ALWAYS_INLINE float DeEsser::apply(float& env, float& gainDb, float x, float a, float b) const
+{
     const float magnitude = std::fabs(a);
-    envelope = flushTiny(magnitude > envelope ? 0.6f * envelope + 0.4f * magnitude : 0.9995f * envelope + 0.0005f * magnitude);
+    env = flushTiny(magnitude > env ? 0.6f * env + 0.4f * magnitude : 0.9995f * env + 0.0005f * magnitude);
 
     float target = 0.0f;
-    if (envelope > thresholdAmplitude)  // the logarithm only when there is something to reduce
+    if (env > thresholdAmplitude)  // the logarithm only when there is something to reduce
     {
-        const float over = amplitudeToDb(envelope) - params.thresholdDb;
+        const float over = amplitudeToDb(env) - params.thresholdDb;
         target = -std::min(0.7f * over, std::fabs(params.maxReductionDb));
     }
-    const float c = currentGainDb > target ? attackCoeff : releaseCoeff;
-    currentGainDb = (1.0f - c) * target + c * currentGainDb;
-    if (currentGainDb > -1e-6f)
-        currentGainDb = 0.0f;
-    const float g = currentGainDb == 0.0f ? 1.0f : dbToAmplitude(currentGainDb);
+    const float c = gainDb > target ? attackCoeff : releaseCoeff;
+    gainDb = (1.0f - c) * target + c * gainDb;
+    if (gainDb > -1e-6f)
+        gainDb = 0.0f;
+    const float g = gainDb == 0.0f ? 1.0f : dbToAmplitude(gainDb);
 
     if (params.mode == 1)
         return g * x;
@@ -82,18 +81,38 @@ float DeEsser::apply(float x, float a, float b)
 
 void DeEsser::processBlock(float* samples, int count)
 {
-    // Both band-passes run on every sample, enabled or not; a piece of the block at a time.
-    for (int start = 0; start < count; start += static_cast<int>(detected.size()))
+    // Both band-passes run on every sample, enabled or not, in the same loop as the gain
+    // computer so that the three recursions overlap; their states are flushed after every
+    // piece. The states in locals, which the compiler can keep in registers (the samples could
+    // alias the members).
+    float env = envelope, gainDb = currentGainDb;
+    for (int start = 0; start < count; start += filterPiece)
     {
-        float* x = samples + start;
-        const int n = std::min(count - start, static_cast<int>(detected.size()));
-        std::copy(x, x + n, detected.begin());
-        std::copy(x, x + n, sibilance.begin());
-        detection.processBlock(detected.data(), n);
-        band.processBlock(sibilance.data(), n);
-        for (int i = 0; i < n; ++i)
-            x[i] = apply(x[i], detected[static_cast<size_t>(i)], sibilance[static_cast<size_t>(i)]);
+        const int end = std::min(count, start + filterPiece);
+        Biquad::Working d = detection.working(), s = band.working();
+        if (params.enabled)
+        {
+            for (int i = start; i < end; ++i)
+            {
+                const float x = samples[i];
+                const float a = d.step(x);
+                samples[i] = apply(env, gainDb, x, a, s.step(x));
+            }
+        }
+        else
+        {
+            for (int i = start; i < end; ++i)
+            {
+                d.step(samples[i]);
+                s.step(samples[i]);
+            }
+            gainDb = 0.0f;
+        }
+        detection.keep(d);
+        band.keep(s);
     }
+    envelope = env;
+    currentGainDb = gainDb;
 }
 
 }  // namespace vrn

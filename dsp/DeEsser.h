@@ -6,8 +6,6 @@
 
 #include "dsp/Biquad.h"
 
-#include <array>
-
 namespace vrn
 {
 
@@ -23,15 +21,16 @@ public:
 
 private:
     void design();
-    // The gain computer and the reduction, given the two band-pass outputs for x.
-    float apply(float x, float detectedBand, float sibilanceBand);
+    // The gain computer and the reduction, given the two band-pass outputs for x; env and
+    // gainDb are the envelope and the gain to work on.
+    inline float apply(float& env, float& gainDb, float x, float detectedBand, float sibilanceBand) const;
 
     double sampleRate = 0.0;
     DeEsserParams params;
     Biquad detection, band;
     float envelope = 0.0f, currentGainDb = 0.0f;
     float thresholdAmplitude = 1.0f;
-    std::array<float, 256> detected{}, sibilance{};  // band-pass outputs, a block at a time
+    static constexpr int filterPiece = 256;  // samples between flushes of the band-passes' states
     float attackCoeff = 0.0f, releaseCoeff = 0.0f;
 };
 

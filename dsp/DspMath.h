@@ -2,7 +2,18 @@
 
 // Small helpers shared by the stages.
 
+#include <algorithm>
 #include <cmath>
+
+// For the per-sample steps of the stages' block loops, which the compiler would otherwise call
+// out of line when a step is also used by the single-sample process.
+#if defined(__GNUC__)
+#define VRN_ALWAYS_INLINE [[gnu::always_inline]] inline
+#elif defined(_MSC_VER)
+#define VRN_ALWAYS_INLINE __forceinline
+#else
+#define VRN_ALWAYS_INLINE inline
+#endif
 
 namespace vrn
 {
@@ -46,13 +57,35 @@ inline float dbToPower(float db)
     return std::exp2(db * (1.0f / dbPerLog2Power));
 }
 
+// tanh for the saturation and drive curves, without a library call: x P(x^2) / Q(x^2) with P
+// and Q of degree 4, fitted for the least relative error on |x| <= 9 (2.1e-8 before rounding)
+// and evaluated in double precision. Beyond +-9, tanh rounds to +-1 in single precision. Over
+// every float of 0 .. 11 its error against the double-precision tanh is at most 5.1e-8 (relative
+// 8.0e-8), below that of the C library's tanhf (1.0e-7); it never exceeds 1 and never falls as
+// x rises. NaN stays NaN.
+inline float fastTanh(float x)
+{
+    const float clamped = std::max(std::min(x, 9.0f), -9.0f);  // in this order NaN passes
+    const double c = clamped;
+    const double t = c * c;
+    const double p = (((1.3352759051070386e-8 * t + 2.0607780655675511e-5) * t + 3.4955134778254965e-3) * t
+                      + 0.13380964784982150) * t + 0.99999997978276603;
+    const double q = (((7.7757986348717901e-7 * t + 3.2855093028941869e-4) * t + 2.5876704085321099e-2) * t
+                      + 0.46714280516937590) * t + 1.0;
+    return static_cast<float>(c * p / q);
+}
+
 // A decaying envelope or average is set to exactly 0 once it falls below 1e-25, far under
 // anything audible: in silence it would otherwise sink into the subnormal numbers and stay
 // there (rounding stops the decay), where every operation on it is many times slower.
 // Signals of any audible level keep their states far above it, so their results are unchanged.
 inline float flushTiny(float state)
 {
-    return std::fabs(state) < 1e-25f ? 0.0f : state;
+    // A branch the processor always predicts (states are hardly ever that small): unlike a
+    // conditional move, it adds nothing to the recursions that call this.
+    if (std::fabs(state) < 1e-25f) [[unlikely]]
+        return 0.0f;
+    return state;
 }
 
 }  // namespace vrn

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace vrn
 {
@@ -29,7 +30,7 @@ void Enhancer::setParams(const EnhancerParams& p)
     const bool toneChanged = p.bassDb != params.bassDb || p.warmthDb != params.warmthDb
                              || p.presenceDb != params.presenceDb || p.airDb != params.airDb;
     params = p;
-    biasOffset = std::tanh(0.15f * std::clamp(p.saturation, 0.0f, 1.0f));
+    biasOffset = fastTanh(0.15f * std::clamp(p.saturation, 0.0f, 1.0f));  // the curve's own tanh: u(0) = 0
     if (toneChanged)
         design();  // coefficients only: a moving control must not click
 }
@@ -53,63 +54,128 @@ void Enhancer::design()
 
 float Enhancer::process(float x)
 {
+    // The side chain always runs, so switching the stage on does not start from a cold filter.
     const float h = exciterHighPass.process(x);
+    if (!params.enabled)
+        return x;
+    std::array<Biquad*, 4> bands;
+    const int n = activeToneBands(bands);
     float y = x;
-    if (params.enabled)
-        for (const auto& [band, db] : toneBands())
-            if (db != 0.0f)
-                y = band->process(y);
-    return finish(x, h, y);
+    for (int b = 0; b < n; ++b)
+        y = bands[static_cast<size_t>(b)]->process(y);
+    Shaper s = shaper();
+    y = s.curve(h, y);
+    if (s.saturation > 0.0f)
+        y = s.blockDc(y);
+    keep(s);
+    return y;
 }
 
-std::array<std::pair<Biquad*, float>, 4> Enhancer::toneBands()
+int Enhancer::activeToneBands(std::array<Biquad*, 4>& bands)
 {
-    return {{{&bass, params.bassDb}, {&warmth, params.warmthDb}, {&presence, params.presenceDb}, {&air, params.airDb}}};
+    const std::pair<Biquad*, float> all[] = {{&bass, params.bassDb}, {&warmth, params.warmthDb}, {&presence, params.presenceDb},
+                                             {&air, params.airDb}};
+    int n = 0;
+    for (const auto& [band, db] : all)
+        if (db != 0.0f)
+            bands[static_cast<size_t>(n++)] = band;
+    return n;
+}
+
+Enhancer::Shaper Enhancer::shaper() const
+{
+    const float s = std::clamp(params.saturation, 0.0f, 1.0f);
+    return {std::clamp(params.exciter, 0.0f, 1.0f), s, 1.0f + 4.0f * s, 0.15f * s, biasOffset, dcCoeff, params.satType == 0,
+            dcPreviousInput, dcPreviousOutput};
+}
+
+void Enhancer::keep(const Shaper& s)
+{
+    dcPreviousInput = s.dcPreviousInput;
+    dcPreviousOutput = s.dcPreviousOutput;
+}
+
+VRN_ALWAYS_INLINE float Enhancer::Shaper::curve(float h, float y) const
+{
+    if (exciter > 0.0f)
+        y = excite(h, y);
+    if (saturation > 0.0f)
+        y = tube ? saturate<true>(y) : saturate<false>(y);
+    return y;
+}
+
+VRN_ALWAYS_INLINE float Enhancer::Shaper::blockDc(float mixed)
+{
+    // Removes the offset the tube's bias leaves.
+    const float out = flushTiny(dcCoeff * dcPreviousOutput + (mixed - dcPreviousInput));
+    dcPreviousInput = mixed;
+    dcPreviousOutput = out;
+    return out;
+}
+
+// The side chain into sideChain and the active tone bands (sizeof...(K) of them) in place, in
+// one loop so that the filters' recursions overlap.
+template <size_t... K>
+void Enhancer::filterPiece(float* samples, int count, const std::array<Biquad*, 4>& bands, std::index_sequence<K...>)
+{
+    Biquad::Working high = exciterHighPass.working();
+    [[maybe_unused]] std::array<Biquad::Working, sizeof...(K)> tone{bands[K]->working()...};
+    for (int i = 0; i < count; ++i)
+    {
+        float y = samples[i];
+        sideChain[static_cast<size_t>(i)] = high.step(y);
+        ((y = tone[K].step(y)), ...);
+        samples[i] = y;
+    }
+    exciterHighPass.keep(high);
+    (bands[K]->keep(tone[K]), ...);
 }
 
 void Enhancer::processBlock(float* samples, int count)
 {
-    for (int start = 0; start < count; start += static_cast<int>(sideChain.size()))
+    std::array<Biquad*, 4> bands;
+    const int n = params.enabled ? activeToneBands(bands) : 0;
+    for (int start = 0; start < count; start += sideChainPiece)
     {
         float* x = samples + start;
-        const int n = std::min(count - start, static_cast<int>(sideChain.size()));
-        std::copy(x, x + n, sideChain.begin());
-        exciterHighPass.processBlock(sideChain.data(), n);
+        const int length = std::min(count - start, sideChainPiece);
         if (!params.enabled)
+        {
+            // Only the side chain runs.
+            Biquad::Working high = exciterHighPass.working();
+            for (int i = 0; i < length; ++i)
+                high.step(x[i]);
+            exciterHighPass.keep(high);
             continue;
-        for (const auto& [band, db] : toneBands())
-            if (db != 0.0f)
-                band->processBlock(x, n);
-        for (int i = 0; i < n; ++i)
-            x[i] = finish(x[i], sideChain[static_cast<size_t>(i)], x[i]);
+        }
+        switch (n)
+        {
+            case 0: filterPiece(x, length, bands, std::make_index_sequence<0>()); break;
+            case 1: filterPiece(x, length, bands, std::make_index_sequence<1>()); break;
+            case 2: filterPiece(x, length, bands, std::make_index_sequence<2>()); break;
+            case 3: filterPiece(x, length, bands, std::make_index_sequence<3>()); break;
+            default: filterPiece(x, length, bands, std::make_index_sequence<4>()); break;
+        }
+        // The curves have no state: every sample of the piece can be worked on at once, a loop
+        // for each so that the compiler can take several samples per instruction. Only the DC
+        // blocker is a recursion, and it runs on its own.
+        Shaper shape = shaper();
+        if (shape.exciter > 0.0f)
+            for (int i = 0; i < length; ++i)
+                x[i] = shape.excite(sideChain[static_cast<size_t>(i)], x[i]);
+        if (shape.saturation > 0.0f)
+        {
+            if (shape.tube)
+                for (int i = 0; i < length; ++i)
+                    x[i] = shape.saturate<true>(x[i]);
+            else
+                for (int i = 0; i < length; ++i)
+                    x[i] = shape.saturate<false>(x[i]);
+            for (int i = 0; i < length; ++i)
+                x[i] = shape.blockDc(x[i]);
+            keep(shape);
+        }
     }
-}
-
-float Enhancer::finish(float x, float h, float y)
-{
-    // The side chain h always runs, so switching the stage on does not start from a cold filter.
-    if (!params.enabled)
-        return x;
-
-    const float e = std::clamp(params.exciter, 0.0f, 1.0f);
-    if (e > 0.0f)
-        y += std::tanh(2.5f * h) * 0.15f * e;
-
-    const float s = std::clamp(params.saturation, 0.0f, 1.0f);
-    if (s > 0.0f)
-    {
-        const float drive = 1.0f + 4.0f * s;
-        const float bias = 0.15f * s;
-        // Tube: the bias makes the curve asymmetric (even harmonics); tape is symmetric.
-        const float u = params.satType == 0 ? std::tanh(bias + drive * y) - biasOffset : std::tanh(drive * y);
-        const float mixed = (1.0f - 0.5f * s) * y + 0.5f * s * u / drive;
-        // A 10 Hz DC blocker removes the offset the bias leaves.
-        const float out = flushTiny(dcCoeff * dcPreviousOutput + (mixed - dcPreviousInput));
-        dcPreviousInput = mixed;
-        dcPreviousOutput = out;
-        y = out;
-    }
-    return y;
 }
 
 }  // namespace vrn

@@ -5,6 +5,7 @@
 // with a DC blocker. Audio thread, except prepare.
 
 #include "dsp/Biquad.h"
+#include "dsp/DspMath.h"
 
 #include <array>
 #include <utility>
@@ -22,20 +23,46 @@ public:
     void processBlock(float* samples, int count);
 
 private:
+    // The exciter and the saturation with the DC blocker, their settings taken once per block.
+    struct Shaper
+    {
+        float exciter, saturation, drive, bias, biasOffset, dcCoeff;
+        bool tube;
+        float dcPreviousInput, dcPreviousOutput;
+
+        // Exciter (from the side chain's sample h) and the saturation curve on the toned signal
+        // y, before the DC blocker; no state, so a block of it has no recursion to wait on.
+        inline float curve(float h, float y) const;
+        float excite(float h, float y) const { return y + fastTanh(2.5f * h) * 0.15f * exciter; }
+        // Tube: the bias makes the curve asymmetric (even harmonics); tape is symmetric.
+        template <bool tubeCurve>
+        float saturate(float y) const
+        {
+            const float u = tubeCurve ? fastTanh(bias + drive * y) - biasOffset : fastTanh(drive * y);
+            return (1.0f - 0.5f * saturation) * y + 0.5f * saturation * u / drive;
+        }
+        // The 10 Hz DC blocker after the saturation (only while saturation is above 0).
+        inline float blockDc(float mixed);
+    };
+
     void design();
-    // The tone bands in processing order with their gains; a band at exactly 0 dB is skipped.
-    std::array<std::pair<Biquad*, float>, 4> toneBands();
-    // Exciter (from the side chain h) and saturation on the toned signal y; x when disabled.
-    float finish(float x, float h, float y);
+    // The tone bands that filter, in processing order (a band at exactly 0 dB is skipped).
+    int activeToneBands(std::array<Biquad*, 4>& bands);
+    Shaper shaper() const;
+    void keep(const Shaper& s);
+    template <size_t... K>
+    void filterPiece(float* samples, int count, const std::array<Biquad*, 4>& bands, std::index_sequence<K...>);
+
+    static constexpr int sideChainPiece = 256;  // samples between flushes of the filters' states
 
     double sampleRate = 0.0;
     EnhancerParams params;
     Biquad bass, warmth, presence, air, exciterHighPass;
     float dcCoeff = 1.0f;
     float biasOffset = 0.0f;  // tanh of the tube curve's bias, which only the settings change
-    std::array<float, 256> sideChain{};  // the exciter's high-passed input, a block at a time
     float dcPreviousInput = 0.0f;
     float dcPreviousOutput = 0.0f;
+    std::array<float, sideChainPiece> sideChain{};  // the exciter's high-passed input, a piece at a time
 };
 
 }  // namespace vrn

@@ -21,8 +21,8 @@ public:
 
 private:
     int n = 1;
-    std::vector<std::complex<float>> twiddles;  // e^(-j 2 pi k / n), k < n / 2
-    std::vector<std::complex<float>> inverseTwiddles;  // their conjugates
+    // The twiddles e^(-j 2 pi k / n) each stage uses, one stage after the other, and their conjugates.
+    std::vector<std::complex<float>> stageTwiddles, inverseStageTwiddles;
     std::vector<int> bitReversed;
 };
 

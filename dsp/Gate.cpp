@@ -45,144 +45,162 @@ void Gate::setParams(const GateParams& p)
     if (newLookahead != lookaheadSamples)
     {
         std::fill(delay.begin(), delay.end(), 0.0f);
-        writeIndex = 0;
+        now.writeIndex = 0;
         lookaheadSamples = newLookahead;
     }
 }
 
 void Gate::reset()
 {
-    envelope = power = 0.0f;
-    holdCounter = aboveCount = 0;
+    now.envelope = now.power = 0.0f;
+    now.holdCounter = now.aboveCount = 0;
     sideHighPass.reset();
     sideLowPass.reset();
     std::fill(delay.begin(), delay.end(), 0.0f);
-    writeIndex = 0;
+    now.writeIndex = 0;
     const bool hard = params.mode == 1;
-    currentGain = hard ? 0.0f : 1.0f;
-    open = !hard;
+    now.gain = hard ? 0.0f : 1.0f;
+    now.open = !hard;
 }
 
 float Gate::levelDb() const
 {
     if (params.enabled && params.mode == 1)
-        return power > 1e-14f ? powerToDb(power) + 3.0f : -120.0f;
-    return amplitudeToDb(envelope);
+        return now.power > 1e-14f ? powerToDb(now.power) + 3.0f : -120.0f;
+    return amplitudeToDb(now.envelope);
 }
 
 float Gate::process(float x)
 {
-    followEnvelope(x);
+    followEnvelope(now, x);
     if (!params.enabled)
     {
-        currentGain = 1.0f;
+        now.gain = 1.0f;
         return x;
     }
-    return params.mode == 1 ? processHard(x, sideLowPass.process(sideHighPass.process(x))) : processSoft(x);
+    return params.mode == 1 ? processHard(now, x, sideLowPass.process(sideHighPass.process(x))) : processSoft(now, x);
 }
 
-void Gate::followEnvelope(float x)
+VRN_ALWAYS_INLINE void Gate::followEnvelope(Running& r, float x) const
 {
     const float magnitude = std::fabs(x);
-    const float c = magnitude > envelope ? envAttack : envRelease;
-    envelope = flushTiny((1.0f - c) * magnitude + c * envelope);
+    const float c = magnitude > r.envelope ? envAttack : envRelease;
+    r.envelope = flushTiny((1.0f - c) * magnitude + c * r.envelope);
 }
 
-float Gate::processSoft(float x)
+VRN_ALWAYS_INLINE float Gate::processSoft(Running& r, float x) const
 {
-    const float level = amplitudeToDb(envelope);
+    const float level = amplitudeToDb(r.envelope);
     const float threshold = params.thresholdDb;
     const float closing = threshold - std::max(params.hysteresisDb, 0.0f);
 
     float targetDb = 0.0f;
     if (level > threshold)
     {
-        holdCounter = holdSamples;
-        open = true;
+        r.holdCounter = holdSamples;
+        r.open = true;
     }
-    else if (open && holdCounter > 0)
+    else if (r.open && r.holdCounter > 0)
     {
-        --holdCounter;
+        --r.holdCounter;
     }
-    else if (!(open && level >= closing))
+    else if (!(r.open && level >= closing))
     {
-        open = false;
+        r.open = false;
         targetDb = std::max(std::min((std::max(params.ratio, 1.0f) - 1.0f) * (level - closing), 0.0f), -std::fabs(params.rangeDb));
     }
 
-    const float target = dbToAmplitude(targetDb);
-    const float c = target > currentGain ? gainAttack : gainRelease;
-    currentGain = (1.0f - c) * target + c * currentGain;
-    return currentGain * x;
+    const float target = targetDb == 0.0f ? 1.0f : dbToAmplitude(targetDb);  // 2^0 is exactly 1
+    const float c = target > r.gain ? gainAttack : gainRelease;
+    r.gain = (1.0f - c) * target + c * r.gain;
+    return r.gain * x;
 }
 
-float Gate::processHard(float x, float s)
+VRN_ALWAYS_INLINE float Gate::processHard(Running& r, float x, float s)
 {
     float delayed = x;
     if (lookaheadSamples > 0)
     {
         const size_t size = delay.size();
-        delay[writeIndex] = x;
-        delayed = delay[(writeIndex + size - static_cast<size_t>(lookaheadSamples)) % size];
-        writeIndex = (writeIndex + 1) % size;
+        delay[r.writeIndex] = x;
+        delayed = delay[(r.writeIndex + size - static_cast<size_t>(lookaheadSamples)) % size];
+        r.writeIndex = (r.writeIndex + 1) % size;
     }
 
-    power = flushTiny((1.0f - powerCoeff) * s * s + powerCoeff * power);
+    r.power = flushTiny((1.0f - powerCoeff) * s * s + powerCoeff * r.power);
 
-    if (power > openPower)
+    if (r.power > openPower)
     {
         // Click filter: the level must stay above the threshold for minOpenSamples in a row.
         bool openNow = true;
-        if (aboveCount < minOpenSamples)
-            openNow = ++aboveCount == minOpenSamples;
+        if (r.aboveCount < minOpenSamples)
+            openNow = ++r.aboveCount == minOpenSamples;
         if (openNow)
         {
-            holdCounter = holdSamples;
-            open = true;
+            r.holdCounter = holdSamples;
+            r.open = true;
         }
     }
     else
     {
-        aboveCount = 0;
-        if (open)
+        r.aboveCount = 0;
+        if (r.open)
         {
-            if (holdCounter > 0)
-                --holdCounter;
-            else if (power < closePower)
-                open = false;
+            if (r.holdCounter > 0)
+                --r.holdCounter;
+            else if (r.power < closePower)
+                r.open = false;
         }
     }
 
-    const float target = open ? 1.0f : closedGain;
-    const float c = target > currentGain ? gainAttack : gainRelease;
-    currentGain = (1.0f - c) * target + c * currentGain;
-    if (currentGain < 1e-5f)
-        currentGain = 0.0f;
-    return currentGain * delayed;
+    const float target = r.open ? 1.0f : closedGain;
+    const float c = target > r.gain ? gainAttack : gainRelease;
+    r.gain = (1.0f - c) * target + c * r.gain;
+    if (r.gain < 1e-5f)
+        r.gain = 0.0f;
+    return r.gain * delayed;
 }
 
 void Gate::processBlock(float* samples, int count)
 {
-    if (!(params.enabled && params.mode == 1))
+    if (count <= 0)
+        return;
+    Running r = now;
+    if (!params.enabled)
+    {
+        // Only the envelope runs (the meters and a later switch to the soft mode read it).
+        for (int i = 0; i < count; ++i)
+            followEnvelope(r, samples[i]);
+        r.gain = 1.0f;
+    }
+    else if (params.mode != 1)
     {
         for (int i = 0; i < count; ++i)
-            samples[i] = process(samples[i]);
-        return;
-    }
-    // Hard mode: the band-limited side chain for a piece of the block first.
-    for (int start = 0; start < count; start += static_cast<int>(sideChain.size()))
-    {
-        float* x = samples + start;
-        const int n = std::min(count - start, static_cast<int>(sideChain.size()));
-        std::copy(x, x + n, sideChain.begin());
-        sideHighPass.processBlock(sideChain.data(), n);
-        sideLowPass.processBlock(sideChain.data(), n);
-        for (int i = 0; i < n; ++i)
         {
-            followEnvelope(x[i]);
-            x[i] = processHard(x[i], sideChain[static_cast<size_t>(i)]);
+            followEnvelope(r, samples[i]);
+            samples[i] = processSoft(r, samples[i]);
         }
     }
+    else
+    {
+        // Hard mode: the band-limited side chain runs in the same loop, so that its filters'
+        // recursions overlap with the gate's own; their states are flushed after every piece.
+        for (int start = 0; start < count; start += sideChainPiece)
+        {
+            const int end = std::min(count, start + sideChainPiece);
+            Biquad::Working high = sideHighPass.working(), low = sideLowPass.working();
+            for (int i = start; i < end; ++i)
+            {
+                const float x = samples[i];
+                const float side = low.step(high.step(x));
+                followEnvelope(r, x);
+                samples[i] = processHard(r, x, side);
+            }
+            sideHighPass.keep(high);
+            sideLowPass.keep(low);
+        }
+    }
+    now = r;
 }
 
 }  // namespace vrn

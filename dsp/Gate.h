@@ -9,7 +9,6 @@
 
 #include "dsp/Biquad.h"
 
-#include <array>
 #include <vector>
 
 namespace vrn
@@ -24,29 +23,37 @@ public:
     float process(float x);
     void processBlock(float* samples, int count);
 
-    float gain() const { return currentGain; }
+    float gain() const { return now.gain; }
     float levelDb() const;  // the detector's level, for the meters
-    bool isOpen() const { return open; }
+    bool isOpen() const { return now.open; }
     int latencySamples() const { return lookaheadSamples; }
 
 private:
-    void followEnvelope(float x);
-    float processSoft(float x);
-    float processHard(float x, float sideChainSample);
+    // Everything that changes from sample to sample, apart from the delay line. A block works
+    // on a copy of it, which the compiler can keep in registers (the samples could alias the
+    // members).
+    struct Running
+    {
+        float envelope = 0.0f, gain = 1.0f, power = 0.0f;
+        int holdCounter = 0, aboveCount = 0;
+        bool open = true;
+        size_t writeIndex = 0;
+    };
+
+    inline void followEnvelope(Running& r, float x) const;
+    inline float processSoft(Running& r, float x) const;
+    inline float processHard(Running& r, float x, float sideChainSample);
 
     double sampleRate = 0.0;
     GateParams params;
-    float envelope = 0.0f, currentGain = 1.0f;
+    Running now;
     float openPower = 1.0f, closePower = 1.0f;  // the hard mode's thresholds as detector powers
     float closedGain = 0.0f;                    // the hard mode's gain when closed
     float envAttack = 0.0f, envRelease = 0.0f, gainAttack = 0.0f, gainRelease = 0.0f, powerCoeff = 0.0f;
-    float power = 0.0f;
-    int holdSamples = 0, holdCounter = 0, minOpenSamples = 0, aboveCount = 0;
-    bool open = true;
+    int holdSamples = 0, minOpenSamples = 0;
     Biquad sideHighPass, sideLowPass;
-    std::array<float, 256> sideChain{};  // the band-limited detector input, a block at a time
+    static constexpr int sideChainPiece = 256;  // samples between flushes of the side chain's states
     std::vector<float> delay;
-    size_t writeIndex = 0;
     int lookaheadSamples = 0;
 };
 

@@ -25,11 +25,20 @@ public:
 
     void processBlock(float* samples, int count)
     {
+        Biquad* active[maxSections];
+        processCascade(active, runningSections(active), samples, count);
+    }
+
+    // The sections that filter, in order (none while off): the chain runs them in one cascade
+    // with the hum filter's.
+    static constexpr int maxSections = 2;
+    int runningSections(Biquad** out)
+    {
         if (!params.enabled)
-            return;
-        first.processBlock(samples, count);
-        if (params.slope >= 2)
-            second.processBlock(samples, count);
+            return 0;
+        out[0] = &first;
+        out[1] = &second;
+        return params.slope >= 2 ? 2 : 1;
     }
 
 private:

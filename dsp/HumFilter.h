@@ -30,10 +30,18 @@ public:
 
     void processBlock(float* samples, int count)
     {
+        Biquad* active[maxSections];
+        processCascade(active, runningSections(active), samples, count);
+    }
+
+    // The sections that filter, in order (none while off).
+    int runningSections(Biquad** out)
+    {
         if (!params.enabled)
-            return;
+            return 0;
         for (int i = 0; i < activeSections; ++i)
-            sections[static_cast<size_t>(i)].processBlock(samples, count);
+            out[i] = &sections[static_cast<size_t>(i)];
+        return activeSections;
     }
 
     int sectionCount() const { return activeSections; }

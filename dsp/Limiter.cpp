@@ -43,67 +43,69 @@ void Limiter::reset()
 {
     std::fill(delay.begin(), delay.end(), 0.0f);
     std::fill(minima.begin(), minima.end(), 1.0f);
-    index = 0;
-    currentGain = 1.0f;
-    sum = lookaheadSamples;
-    queueFront = queueCount = 0;
-    position = 0;
+    now.index = 0;
+    now.gain = 1.0f;
+    now.sum = lookaheadSamples;
+    now.queueFront = now.queueCount = 0;
+    now.position = 0;
 }
 
-float Limiter::windowMinimum(float need)
+VRN_ALWAYS_INLINE float Limiter::windowMinimum(Running& r, float need)
 {
     // The queue occupies queueCount entries from queueFront on, wrapping at ringSize.
-    auto slot = [this](size_t offset) {
-        const size_t i = queueFront + offset;
+    auto slot = [this, &r](size_t offset) {
+        const size_t i = r.queueFront + offset;
         return i >= ringSize ? i - ringSize : i;
     };
     // Drop entries that can never be the minimum again, then the one leaving the window.
-    while (queueCount > 0 && queue[slot(queueCount - 1)].need >= need)
-        --queueCount;
-    queue[slot(queueCount)] = {position, need};
-    ++queueCount;
-    while (queue[queueFront].position <= position - lookaheadSamples)
+    while (r.queueCount > 0 && queue[slot(r.queueCount - 1)].need >= need)
+        --r.queueCount;
+    queue[slot(r.queueCount)] = {r.position, need};
+    ++r.queueCount;
+    while (queue[r.queueFront].position <= r.position - lookaheadSamples)
     {
-        queueFront = next(queueFront);
-        --queueCount;
+        r.queueFront = next(r.queueFront);
+        --r.queueCount;
     }
-    ++position;
-    return queue[queueFront].need;
+    ++r.position;
+    return queue[r.queueFront].need;
 }
 
 float Limiter::process(float x)
 {
-    if (!enabled)
-        return x;
+    return enabled ? step(now, x) : x;
+}
 
+VRN_ALWAYS_INLINE float Limiter::step(Running& r, float x)
+{
     const auto L = static_cast<size_t>(lookaheadSamples);
-    index = next(index);
-    delay[index] = x;
+    r.index = next(r.index);
+    delay[r.index] = x;
     const float magnitude = std::fabs(x);
     const float need = magnitude > ceiling ? ceiling / magnitude : 1.0f;
 
     // Before the window has filled, the missing entries count as 1 (a clean ring).
-    const float m = std::min(1.0f, windowMinimum(need));
-    sum += static_cast<double>(m) - minima[back(L)];
-    minima[index] = m;
-    if (index == 0)
+    const float m = std::min(1.0f, windowMinimum(r, need));
+    r.sum += static_cast<double>(m) - minima[back(r.index, L)];
+    minima[r.index] = m;
+    if (r.index == 0)
     {
         double exact = 0.0;  // recomputed now and then so that rounding cannot drift
         for (size_t k = 0; k < L; ++k)
-            exact += minima[back(k)];
-        sum = exact;
+            exact += minima[back(0, k)];
+        r.sum = exact;
     }
 
-    const float average = static_cast<float>(sum / static_cast<double>(L));
-    if (currentGain > average)
-        currentGain = average;
+    const float average = static_cast<float>(r.sum / static_cast<double>(L));
+    if (r.gain > average)
+        r.gain = average;
     else
-        currentGain = (1.0f - releaseCoeff) * average + releaseCoeff * currentGain;
+        r.gain = (1.0f - releaseCoeff) * average + releaseCoeff * r.gain;
 
-    float y = currentGain * delay[back(L - 1)];
+    float y = r.gain * delay[back(r.index, L - 1)];
     if (std::fabs(y) > ceiling)
     {
-        ++clips;
+        ++r.clips;
         y = std::copysign(ceiling, y);
     }
     return y;
@@ -111,8 +113,12 @@ float Limiter::process(float x)
 
 void Limiter::processBlock(float* samples, int count)
 {
+    if (!enabled)
+        return;
+    Running r = now;
     for (int i = 0; i < count; ++i)
-        samples[i] = process(samples[i]);
+        samples[i] = step(r, samples[i]);
+    now = r;
 }
 
 }  // namespace vrn

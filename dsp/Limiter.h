@@ -24,24 +24,38 @@ public:
     float process(float x);
     void processBlock(float* samples, int count);
 
-    float gain() const { return currentGain; }
-    int clipCount() const { return clips; }
+    float gain() const { return now.gain; }
+    int clipCount() const { return now.clips; }
     int lookahead() const { return lookaheadSamples; }
     int latencySamples() const { return enabled ? lookaheadSamples - 1 : 0; }
 
 private:
-    // Ring position `steps` behind the newest sample (steps < ringSize).
-    size_t back(size_t steps) const { return index >= steps ? index - steps : index + ringSize - steps; }
+    // Everything that changes from sample to sample, apart from the rings. A block works on a
+    // copy of it, which the compiler can keep in registers (the samples could alias the
+    // members).
+    struct Running
+    {
+        size_t index = 0;
+        double sum = 1.0;
+        float gain = 1.0f;
+        int clips = 0;
+        size_t queueFront = 0, queueCount = 0;
+        long long position = 0;
+    };
+
+    // Ring position `steps` behind i (steps < ringSize).
+    size_t back(size_t i, size_t steps) const { return i >= steps ? i - steps : i + ringSize - steps; }
     size_t next(size_t i) const { return i + 1 == ringSize ? 0 : i + 1; }
-    float windowMinimum(float need);
+    inline float windowMinimum(Running& r, float need);
+    inline float step(Running& r, float x);
 
     double sampleRate = 0.0;
     bool enabled = true;
-    float ceiling = 1.0f, releaseCoeff = 0.0f, currentGain = 1.0f;
-    int capacity = 1, lookaheadSamples = 1, clips = 0;
-    size_t ringSize = 2, index = 0;
+    float ceiling = 1.0f, releaseCoeff = 0.0f;
+    int capacity = 1, lookaheadSamples = 1;
+    size_t ringSize = 2;
+    Running now;
     std::vector<float> delay, minima;
-    double sum = 1.0;
 
     // Monotonic queue of (sample number, required gain) with rising gains; the front is the
     // window's minimum. Stored in a ring of ringSize entries (the window never holds more).
@@ -51,8 +65,6 @@ private:
         float need;
     };
     std::vector<Entry> queue;
-    size_t queueFront = 0, queueCount = 0;
-    long long position = 0;
 };
 
 }  // namespace vrn

@@ -335,22 +335,77 @@ void NoiseSuppressor::processBlock(float* samples, int count)
 {
     if (level == 0)
         return;
-    if (wholeFrames && aiRuns())
+    // The engines' states are independent of each other: the AI engine may take the whole
+    // block before the classic engine takes its output, as process does sample by sample.
+    if (aiRuns())
     {
-        if (framePos == 0 && count % aiFrameSize == 0)
-        {
+        if (wholeFrames && framePos == 0 && count % aiFrameSize == 0)
             processAiFrames(samples, count);
-            if (level == 3)
-                for (int i = 0; i < count; ++i)
-                    samples[i] = processClassic(samples[i]);
-            return;
+        else
+        {
+            if (wholeFrames)
+            {
+                // From here on the frames are buffered; what the buffer holds was already played.
+                wholeFrames = false;
+                std::fill(aiOutput.begin(), aiOutput.end(), 0.0f);
+            }
+            processAiBlock(samples, count);
         }
-        // From here on the frames are buffered; what the buffer holds was already played.
-        wholeFrames = false;
-        std::fill(aiOutput.begin(), aiOutput.end(), 0.0f);
+        if (level != 3)
+            return;
     }
-    for (int i = 0; i < count; ++i)
-        samples[i] = process(samples[i]);
+    processClassicBlock(samples, count);
+}
+
+void NoiseSuppressor::processAiBlock(float* samples, int count)
+{
+    // Up to the end of the current frame at a time, as processAi does sample by sample.
+    for (int i = 0; i < count;)
+    {
+        const int n = std::min(count - i, aiFrameSize - framePos);
+        float* x = samples + i;
+        float* input = aiInput.data() + framePos;
+        const float* output = aiOutput.data() + framePos;
+        for (int k = 0; k < n; ++k)
+        {
+            const float out = output[k];
+            input[k] = x[k];
+            x[k] = out;
+        }
+        i += n;
+        framePos += n;
+        if (framePos == aiFrameSize)
+        {
+            framePos = 0;
+            processAiFrame();
+        }
+    }
+}
+
+void NoiseSuppressor::processClassicBlock(float* samples, int count)
+{
+    // Up to the end of the current hop at a time, as processClassic does sample by sample.
+    for (int i = 0; i < count;)
+    {
+        const int n = std::min(count - i, hop - inCount);
+        float* x = samples + i;
+        float* input = inputFrame.data() + (fft.size() - hop + inCount);
+        const float* output = outputHop.data() + outPos;
+        for (int k = 0; k < n; ++k)
+        {
+            const float out = output[k];
+            input[k] = x[k];
+            x[k] = out;
+        }
+        i += n;
+        inCount += n;
+        outPos += n;
+        if (inCount == hop)
+        {
+            processClassicFrame();
+            inCount = outPos = 0;
+        }
+    }
 }
 
 void NoiseSuppressor::processAiFrames(float* samples, int count)

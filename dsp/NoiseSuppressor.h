@@ -68,6 +68,8 @@ private:
     void applyLevelSettings();
     float processAi(float x);
     float processClassic(float x);
+    void processAiBlock(float* samples, int count);
+    void processClassicBlock(float* samples, int count);
     void processAiFrame();
     void processAiFrames(float* samples, int count);
     void processClassicFrame();

@@ -30,9 +30,12 @@ public:
     {
         if (!params.enabled)
             return;
+        std::array<Biquad*, numEqBands> active;
+        int n = 0;
         for (size_t b = 0; b < sections.size(); ++b)
             if (params.band[b].enabled && !sections[b].passesUnchanged())
-                sections[b].processBlock(samples, count);
+                active[static_cast<size_t>(n++)] = &sections[b];
+        processCascade(active.data(), n, samples, count);
     }
 
 private:

@@ -105,6 +105,12 @@ void VoiceChain::process(float* samples, int count)
     int inClips = 0;
     bool faulted = false;
 
+    // The chain's own per-sample states in locals, which the compiler can keep in registers
+    // (the samples could alias the members).
+    GainRamp inGain = inputGain, outGain = outputGain;
+    NoiseFloorTracker floor = inputFloor;
+    VoiceDetector detector = voice;
+
     // Each stage runs over a piece of the block in turn, which keeps its coefficients and
     // state in registers; every sample still passes the stages in the same order.
     for (int start = 0; start < count; start += piece)
@@ -120,20 +126,25 @@ void VoiceChain::process(float* samples, int count)
                 ++inClips;
             inPeak = std::max(inPeak, magnitude);
             inSquares += static_cast<double>(in) * in;
-            const float gained = in * inputGain.next();
+            const float gained = in * inGain.next();
             x[i] = std::isfinite(gained) ? gained : 0.0f;  // full scale times the largest gain can overflow
-            inputFloor.process(x[i]);
         }
+        // The microphone's floor is only read after the block: it follows this piece below,
+        // in the voice detector's loop, where the two trackers' recursions overlap.
+        std::copy(x, x + n, gainedInput.begin());
 
-        highPass.processBlock(x, n);
-        hum.processBlock(x, n);
+        // High-pass and hum filter: one cascade, so that their sections overlap.
+        Biquad* filters[HighPassFilter::maxSections + HumFilter::maxSections];
+        const int highPassSections = highPass.runningSections(filters);
+        processCascade(filters, highPassSections + hum.runningSections(filters + highPassSections), x, n);
         noise.processBlock(x, n);
         for (int i = 0; i < n; ++i)
         {
             // The gate may hold a fault back (closed, or still in its lookahead): look here too.
             faulted = faulted || !std::isfinite(x[i]);
-            voice.process(x[i]);
-            voiceFlags[static_cast<size_t>(i)] = voice.active();
+            detector.process(x[i]);
+            voiceFlags[static_cast<size_t>(i)] = detector.active();
+            floor.process(gainedInput[static_cast<size_t>(i)]);
         }
         gate.processBlock(x, n);
         leveler.processBlock(x, voiceFlags.data(), n);
@@ -142,7 +153,7 @@ void VoiceChain::process(float* samples, int count)
         compressor.processBlock(x, n);
         enhancer.processBlock(x, n);
         for (int i = 0; i < n; ++i)
-            x[i] *= outputGain.next();
+            x[i] *= outGain.next();
         limiter.processBlock(x, n);
 
         for (int i = 0; i < n; ++i)
@@ -154,6 +165,10 @@ void VoiceChain::process(float* samples, int count)
             outSquares += static_cast<double>(out) * out;
         }
     }
+    inputGain = inGain;
+    outputGain = outGain;
+    inputFloor = floor;
+    voice = detector;
 
     // A stage that overflowed would keep NaN in its state and silence the voice for good:
     // clear the states so the next block starts clean.

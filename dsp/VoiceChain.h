@@ -87,6 +87,7 @@ private:
 
     int piece = chunkSize;  // samples each stage processes at a time: chunkSize, or frameSize
     std::array<bool, std::max(chunkSize, frameSize)> voiceFlags{};  // the voice detector's verdict per sample of a piece
+    std::array<float, std::max(chunkSize, frameSize)> gainedInput{};  // a piece after the input gain, for inputFloor
     ChainMeters chainMeters;
 };
 

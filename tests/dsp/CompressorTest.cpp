@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace vrn
 {
 namespace
@@ -168,6 +170,51 @@ TEST(Compressor, DriveAddsOddHarmonicsByStyle)
     EXPECT_GT(broadcast, opto);
     EXPECT_GT(vintage, broadcast);
     EXPECT_GT(fet, vintage);
+}
+
+TEST(Compressor, OwnTanhChangesTheDrivenOutputByLessThanAHundredDb)
+{
+    // A style with drive against the style without it that has the same detector and timing,
+    // whose output is the driven style's signal before the drive; the drive is then applied
+    // with the C library's tanh, in the stage's own single-precision arithmetic.
+    // Measured: at most -151 dB (RMS) and -143 dB (peak) relative to the library's tanh.
+    struct Case
+    {
+        const char* what;
+        int driven, plain;
+        float drive;
+        void (*match)(CompParams& plain);
+    };
+    const Case cases[] = {
+        {"broadcast", 1, 0, 0.04f, [](CompParams&) {}},
+        {"fast", 3, 2, 0.12f, [](CompParams& p) { p.attackMs *= 0.25f; p.releaseMs *= 0.6f; }},
+        {"vintage", 5, 0, 0.1f, [](CompParams& p) { p.kneeDb = std::max(p.kneeDb, 10.0f); }},
+    };
+    const auto in = test::risingTones(rate, 2.0);
+    for (const auto& c : cases)
+    {
+        CompParams drivenParams = comp(c.driven, -30, 4, 0), plainParams = comp(c.plain, -30, 4, 0);
+        drivenParams.makeupDb = plainParams.makeupDb = 6.0f;
+        c.match(plainParams);
+        Compressor driven, plain;
+        driven.prepare(rate);
+        plain.prepare(rate);
+        driven.setParams(drivenParams);
+        plain.setParams(plainParams);
+        std::vector<float> out = in, reference = in;
+        for (size_t start = 0; start < in.size(); start += 480)
+        {
+            const int n = static_cast<int>(std::min<size_t>(480, in.size() - start));
+            driven.processBlock(out.data() + start, n);
+            plain.processBlock(reference.data() + start, n);
+        }
+        const float h = 2.0f * c.drive;
+        for (float& y : reference)
+            y += h * (std::tanh((1.0f + h) * y) / (1.0f + h) - y);
+        const auto difference = test::differenceDb(out, reference);
+        EXPECT_LT(difference.rmsDb, -100.0) << c.what;
+        EXPECT_LT(difference.peakDb, -100.0) << c.what;
+    }
 }
 
 TEST(Compressor, VintageStyleWithoutKneeBehavesAsWithATenDbKnee)

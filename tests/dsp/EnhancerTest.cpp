@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <numbers>
 #include <random>
 
 namespace vrn
@@ -152,29 +153,112 @@ TEST(Enhancer, ExciterAddsOnlyHighFrequencyContent)
     EXPECT_GT(test::measuredGainDb(process, 8000.0, 48000.0, 1.0, 0.1), 1.0);
 }
 
+// The exciter and the saturation with the C library's tanh, otherwise in the stage's own
+// single-precision arithmetic (tone bands flat).
+std::vector<float> shapedWithLibraryTanh(const std::vector<float>& in, const EnhancerParams& p, double rate)
+{
+    Biquad sideChainFilter;
+    sideChainFilter.setCoefficients(
+        designBiquad(static_cast<int>(EqFilterType::HighPass), rate, std::min(3000.0, 0.49 * rate), 0.7071, 0.0));
+    std::vector<float> h = in;
+    for (size_t start = 0; start < h.size(); start += 256)
+        sideChainFilter.processBlock(h.data() + start, static_cast<int>(std::min<size_t>(256, h.size() - start)));
+
+    const float dcCoeff = static_cast<float>(1.0 - 2.0 * std::numbers::pi * 10.0 / rate);
+    const float e = p.exciter, s = p.saturation, drive = 1.0f + 4.0f * s, bias = 0.15f * s, biasOffset = std::tanh(bias);
+    float previousIn = 0.0f, previousOut = 0.0f;
+    std::vector<float> out(in.size());
+    for (size_t i = 0; i < in.size(); ++i)
+    {
+        float y = in[i];
+        if (e > 0.0f)
+            y += std::tanh(2.5f * h[i]) * 0.15f * e;
+        if (s > 0.0f)
+        {
+            const float u = p.satType == 0 ? std::tanh(bias + drive * y) - biasOffset : std::tanh(drive * y);
+            const float mixed = (1.0f - 0.5f * s) * y + 0.5f * s * u / drive;
+            const float dcFree = dcCoeff * previousOut + (mixed - previousIn);
+            previousIn = mixed;
+            previousOut = std::fabs(dcFree) < 1e-25f ? 0.0f : dcFree;
+            y = previousOut;
+        }
+        out[i] = y;
+    }
+    return out;
+}
+
+TEST(Enhancer, OwnTanhChangesTheShapedOutputByLessThanAHundredDb)
+{
+    // Measured: at most -125 dB (RMS) and -124 dB (peak) relative to the library's tanh. The
+    // block path (whose curves the compiler runs on several samples at once) gives exactly what
+    // the single-sample path gives.
+    struct Case
+    {
+        const char* what;
+        float exciter, saturation;
+        int satType;
+    };
+    const Case cases[] = {
+        {"exciter", 1.0f, 0.0f, 0}, {"tube", 0.0f, 1.0f, 0},          {"tape", 0.0f, 1.0f, 1},
+        {"both, light", 0.4f, 0.3f, 0}, {"both, tape", 1.0f, 0.5f, 1},
+    };
+    const double rate = 48000.0;
+    const auto in = test::risingTones(rate, 2.0);
+    for (const auto& c : cases)
+    {
+        EnhancerParams p = flat();
+        p.exciter = c.exciter;
+        p.saturation = c.saturation;
+        p.satType = c.satType;
+        Enhancer blocks, single;
+        for (Enhancer* e : {&blocks, &single})
+        {
+            e->prepare(rate);
+            e->setParams(p);
+        }
+        std::vector<float> out = in;
+        for (size_t start = 0; start < out.size(); start += 480)
+            blocks.processBlock(out.data() + start, static_cast<int>(std::min<size_t>(480, out.size() - start)));
+        for (size_t i = 0; i < in.size(); ++i)
+            ASSERT_EQ(out[i], single.process(in[i])) << c.what << ", sample " << i;
+        const auto difference = test::differenceDb(out, shapedWithLibraryTanh(in, p, rate));
+        EXPECT_LT(difference.rmsDb, -100.0) << c.what;
+        EXPECT_LT(difference.peakDb, -100.0) << c.what;
+    }
+}
+
 TEST(Enhancer, SideChainRunsWhileDisabledSoSwitchingOnDoesNotClick)
 {
     // The exciter's side chain has followed the signal all along: right after switching on,
-    // the output equals that of a stage that was on the whole time.
+    // the output equals that of a stage that was on the whole time, sample by sample and in
+    // blocks alike.
     EnhancerParams on = flat();
     on.exciter = 1.0f;
     EnhancerParams off = on;
     off.enabled = false;
 
-    Enhancer always, switched;
-    always.prepare(48000.0);
-    switched.prepare(48000.0);
-    always.setParams(on);
-    switched.setParams(off);
     const auto in = test::sine(5000.0, 48000.0, 0.05);
-    for (float x : in)
+    for (const bool inBlocks : {false, true})
     {
-        always.process(x);
-        switched.process(x);
+        Enhancer always, switched;
+        always.prepare(48000.0);
+        switched.prepare(48000.0);
+        always.setParams(on);
+        switched.setParams(off);
+        auto run = [inBlocks](Enhancer& e, std::vector<float> x) {
+            if (inBlocks)
+                e.processBlock(x.data(), static_cast<int>(x.size()));
+            else
+                for (float& v : x)
+                    v = e.process(v);
+            return x;
+        };
+        run(always, in);
+        run(switched, in);
+        switched.setParams(on);
+        const std::vector<float> next(in.begin(), in.begin() + 10);
+        EXPECT_EQ(run(switched, next), run(always, next)) << (inBlocks ? "blocks" : "single samples");
     }
-    switched.setParams(on);
-    for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(switched.process(in[static_cast<size_t>(i)]), always.process(in[static_cast<size_t>(i)]));
 }
 
 }  // namespace

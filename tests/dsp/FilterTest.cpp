@@ -166,6 +166,42 @@ TEST(Biquad, FrequencyAndQAreLimited)
     EXPECT_TRUE(same(designBiquad(bell, 0.0, 1000, 1, 6), BiquadCoefficients{}));  // no rate yet
 }
 
+TEST(Biquad, CascadeEqualsEverySectionInTurnBitForBit)
+{
+    // Sections of every kind, so that each position of the cascade's groups holds a different
+    // filter; block lengths below, at and above the group sizes, and a few blocks in a row
+    // (the states carry over).
+    constexpr int maxSections = 10;
+    BiquadCoefficients designs[maxSections];
+    for (int k = 0; k < maxSections; ++k)
+        designs[k] = designBiquad(k % 7, 48000.0, 90.0 * (k + 1), 0.7 + 0.3 * k, k % 2 == 0 ? 4.0 : -6.0);
+    const auto input = test::sine(310.0, 48000.0, 0.1, 0.4);
+    for (int sections = 1; sections <= maxSections; ++sections)
+    {
+        for (const int length : {0, 1, 2, 3, 4, 5, 7, 256, 300})
+        {
+            Biquad one[maxSections], all[maxSections];
+            Biquad* pointers[maxSections];
+            for (int k = 0; k < sections; ++k)
+            {
+                one[k].setCoefficients(designs[k]);
+                all[k].setCoefficients(designs[k]);
+                pointers[k] = &all[k];
+            }
+            std::vector<float> expected = input, actual = input;
+            for (int block = 0; block < 4; ++block)
+            {
+                const size_t start = static_cast<size_t>(block * length);
+                for (int k = 0; k < sections; ++k)
+                    one[k].processBlock(expected.data() + start, length);
+                processCascade(pointers, sections, actual.data() + start, length);
+            }
+            for (size_t i = 0; i < input.size(); ++i)
+                ASSERT_EQ(actual[i], expected[i]) << sections << " sections, blocks of " << length << ", sample " << i;
+        }
+    }
+}
+
 TEST(EqResponse, StandardLayoutIsFlatAndDisabledEqIsZero)
 {
     EqParams eq = standardParams().eq;

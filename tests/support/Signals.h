@@ -64,4 +64,43 @@ inline double measuredGainDb(const std::function<float(float)>& process, double 
     return toDb(amplitudeAt(out, freq, sampleRate, from) / amplitudeAt(in, freq, sampleRate, from));
 }
 
+// Three tones (200 Hz, 1.5 kHz and 6 kHz, a third of the peak each) whose common level rises
+// exponentially from -60 dB to 0 dB full scale: small signals through to full drive.
+inline std::vector<float> risingTones(double sampleRate, double seconds)
+{
+    std::vector<float> x(static_cast<size_t>(seconds * sampleRate));
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const double t = static_cast<double>(i) / sampleRate;
+        const double level = std::pow(10.0, -3.0 * (1.0 - t / seconds)) / 3.0;
+        double sum = 0.0;
+        for (const double f : {200.0, 1500.0, 6000.0})
+            sum += std::sin(2.0 * std::numbers::pi * f * t);
+        x[i] = static_cast<float>(level * sum);
+    }
+    return x;
+}
+
+// How far a rendering lies from a reference, in dB relative to the reference: the RMS of the
+// difference against the reference's RMS, and the largest difference against its peak.
+struct Difference
+{
+    double rmsDb, peakDb;
+};
+
+inline Difference differenceDb(const std::vector<float>& actual, const std::vector<float>& reference)
+{
+    double differenceSquares = 0.0, referenceSquares = 0.0, largestDifference = 0.0, peak = 0.0;
+    for (size_t i = 0; i < reference.size(); ++i)
+    {
+        const double d = static_cast<double>(actual[i]) - reference[i];
+        differenceSquares += d * d;
+        referenceSquares += static_cast<double>(reference[i]) * reference[i];
+        largestDifference = std::max(largestDifference, std::fabs(d));
+        peak = std::max(peak, std::fabs(static_cast<double>(reference[i])));
+    }
+    return {10.0 * std::log10(std::max(differenceSquares, 1e-300) / referenceSquares),
+            20.0 * std::log10(std::max(largestDifference, 1e-300) / peak)};
+}
+
 }  // namespace vrn::test
