@@ -118,16 +118,23 @@ protected:
     }
     void TearDown() override { stack->removeMicrophone(); }
 
-    // Plays mono audio into the microphone and runs the message loop until it has been played;
-    // false when the player could not be linked or did not end.
-    bool playIntoMicrophone(const std::vector<float>& mono, const char* fileName)
+    // Plays mono audio into the microphone and runs the message loop until it has been played
+    // (calling whilePlaying, if given, on every look); false when the player could not be linked
+    // or did not end.
+    bool playIntoMicrophone(const std::vector<float>& mono, const char* fileName, const std::function<void()>& whilePlaying = {})
     {
         const auto in = writeStereoWav(stack->folder().getChildFile(fileName), mono);
         auto player = stack->playIntoMicrophone(in);
         if (!player.running())
             return false;
         const auto seconds = static_cast<double>(mono.size()) / 48000.0;
-        return test::waitUntil([&] { return player.hasExited(); }, 60000 + static_cast<int>(seconds * 10000.0));
+        return test::waitUntil(
+            [&] {
+                if (whilePlaying)
+                    whilePlaying();
+                return player.hasExited();
+            },
+            60000 + static_cast<int>(seconds * 10000.0));
     }
 
     // Plays mono audio into the microphone while the recorder (already running) records; returns
