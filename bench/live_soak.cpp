@@ -2,7 +2,7 @@
 // running: the microphone stand-in, the cable (recorded by a program, as a chat program would)
 // and headphones, the standard chain. Prints the dropouts and xruns once a minute and a summary.
 //
-//   build/release/bench/live_soak [SECONDS]   (default 600)
+//   build/release/bench/live_soak [SECONDS [BLOCK]]   (default 600 s, blocks of 256 samples)
 //
 // Run it on an otherwise idle machine: it measures how the engine keeps time with the server,
 // and other load on two cores disturbs the server itself.
@@ -10,6 +10,7 @@
 #include "engine/AudioEngine.h"
 #include "tests/support/LiveStack.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 
@@ -28,6 +29,7 @@ void pump(double seconds)
 int main(int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::max(10.0, juce::String(argv[1]).getDoubleValue()) : 600.0;
+    const int block = argc > 2 ? std::clamp(juce::String(argv[2]).getIntValue(), 16, 8192) : 256;
     juce::MessageManager::getInstance();
     int result = 0;
     {
@@ -44,6 +46,7 @@ int main(int argc, char** argv)
         vrn::AudioEngine engine;
         engine.setParams(vrn::standardParams());
         engine.setMonitoring(true);
+        engine.setAudioSettings(48000.0, block);
         const auto headphones = juce::String::fromUTF8("Test Kopfhörer");
         for (const auto& message : {engine.setInputDevice("Test Mikrofon"), engine.setCableDevice("CABLE Input"),
                                     engine.setMonitorDevice(headphones)})
