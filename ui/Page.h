@@ -4,7 +4,7 @@
 // into the page's controls, and the refresh while the page is showing. Message thread only.
 
 #include "state/AppState.h"
-#include "ui/components/SpectrumAnalyser.h"
+#include "ui/components/FrequencyAnalyser.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -35,7 +35,7 @@ public:
     void addBinding(std::function<void()> binding) { bindings.push_back(std::move(binding)); }
     AppState& appState() { return state; }
     // The page's live spectrum, which its refresh updates where the page shows one.
-    SpectrumAnalyser& spectrumAnalyser() { return analyser; }
+    FrequencyAnalyser& frequencyAnalyser() { return analyser; }
 
 protected:
     // Places the page's children inside the content component; returns the content's height.
@@ -47,7 +47,7 @@ protected:
 
 private:
     std::vector<std::function<void()>> bindings;
-    SpectrumAnalyser analyser;
+    FrequencyAnalyser analyser;
     juce::Viewport viewport;
     juce::Component contentComponent;
 };

@@ -17,7 +17,7 @@ bool eqTypeHasGain(int type)
            type == static_cast<int>(EqFilterType::HighShelf);
 }
 
-EqCurveEditor::EqCurveEditor(AppState& appState, const SpectrumAnalyser& spectrum) : state(appState), analyser(spectrum)
+EqCurveEditor::EqCurveEditor(AppState& appState, const FrequencyAnalyser& spectrum) : state(appState), analyser(spectrum)
 {
     setTitle(tr("Parametrischer Equalizer"));
     setWantsKeyboardFocus(false);
@@ -203,7 +203,7 @@ void EqCurveEditor::paint(juce::Graphics& g)
         drawFrequencyGrid(b, plot, -18.0f, 18.0f, 6.0f);
     });
     if (showSpectrum)
-        drawSpectrum(g, analyser.after(), analyser.binWidth(), plot, -90.0f, 0.0f, p.accent2.withAlpha(static_cast<juce::uint8>(0x59)), true);
+        drawLevelCurve(g, analyser.after(), analyser.binWidth(), plot, -90.0f, 0.0f, p.accent2.withAlpha(static_cast<juce::uint8>(0x59)), true);
 
     const auto& eq = state.getParams().eq;
     juce::Path curve;

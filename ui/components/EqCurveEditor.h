@@ -8,7 +8,7 @@
 
 #include "state/AppState.h"
 #include "ui/components/PlotDrawing.h"
-#include "ui/components/SpectrumAnalyser.h"
+#include "ui/components/FrequencyAnalyser.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -20,7 +20,7 @@ namespace vrn::ui
 class EqCurveEditor : public juce::Component
 {
 public:
-    EqCurveEditor(AppState& state, const SpectrumAnalyser& analyser);
+    EqCurveEditor(AppState& state, const FrequencyAnalyser& analyser);
 
     int selectedBand = 0;
     bool showSpectrum = true;
@@ -51,7 +51,7 @@ private:
     void showMenu(int band);
 
     AppState& state;
-    const SpectrumAnalyser& analyser;
+    const FrequencyAnalyser& analyser;
     bool dragging = false;
     bool moved = false;
     CachedBackdrop backdrop{true};

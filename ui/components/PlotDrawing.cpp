@@ -56,7 +56,7 @@ void drawFrequencyGrid(juce::Graphics& g, const juce::Rectangle<float>& plot, fl
     }
 }
 
-void drawSpectrum(juce::Graphics& g, const std::vector<float>& binsDb, double binWidth, const juce::Rectangle<float>& plot,
+void drawLevelCurve(juce::Graphics& g, const std::vector<float>& binsDb, double binWidth, const juce::Rectangle<float>& plot,
                   float lo, float hi, juce::Colour colour, bool filled)
 {
     if (binsDb.empty() || binWidth <= 0.0)

@@ -20,7 +20,7 @@ double xToFrequency(const juce::Rectangle<float>& plot, float x);
 void drawFrequencyGrid(juce::Graphics& g, const juce::Rectangle<float>& plot, float lo, float hi, float step);
 
 // Bins in dB, binWidth Hz apart: the loudest bin under each 2 px of the plot, clamped to lo … hi.
-void drawSpectrum(juce::Graphics& g, const std::vector<float>& binsDb, double binWidth, const juce::Rectangle<float>& plot,
+void drawLevelCurve(juce::Graphics& g, const std::vector<float>& binsDb, double binWidth, const juce::Rectangle<float>& plot,
                   float lo, float hi, juce::Colour colour, bool filled);
 
 // What does not change between refreshes of a plot (background, grid, labels) kept as a picture

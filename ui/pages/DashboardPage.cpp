@@ -52,7 +52,7 @@ void styleHeading(juce::Label& label, const char* text)
 
 DashboardPage::DashboardPage(AppState& appState)
     : Page(appState),
-      spectrum(spectrumAnalyser(), true),
+      spectrum(frequencyAnalyser(), true),
       tracker(appState.getEngine().meters().inputClipCount.load(), appState.getEngine().getStatus().dropouts)
 {
     auto& c = content();
@@ -258,7 +258,7 @@ void DashboardPage::tick()
     const auto& p = palette();
 
     const auto status = engine.getStatus();  // the one status of this refresh
-    spectrumAnalyser().update(engine, status.inputSampleRate);
+    frequencyAnalyser().update(engine, status.inputSampleRate);
     spectrum.repaint();
 
     const float inputPeak = meters.takeInputPeak();

@@ -10,7 +10,7 @@
 #include "ui/components/ActivationMeter.h"
 #include "ui/components/Knob.h"
 #include "ui/components/LevelMeter.h"
-#include "ui/components/SpectrumView.h"
+#include "ui/components/FrequencyView.h"
 #include "ui/components/StatusTile.h"
 
 #include <array>
@@ -58,7 +58,7 @@ private:
     LevelMeter input{"Eingang", LevelMeter::Mode::Level}, output{"Ausgang", LevelMeter::Mode::Level};
     LevelMeter gateMeter{"Gate", LevelMeter::Mode::GainReduction}, deEsserMeter{"De-Ess", LevelMeter::Mode::GainReduction},
         compMeter{"Komp.", LevelMeter::Mode::GainReduction}, limiterMeter{"Limit", LevelMeter::Mode::GainReduction};
-    SpectrumView spectrum;
+    FrequencyView spectrum;
     std::array<std::unique_ptr<StatusTile>, tileCount> tiles;
     juce::TextButton calibrate, mute, monitor;
     juce::ComboBox presets;

@@ -45,7 +45,7 @@ EnhancePage::EnhancePage(AppState& appState)
                                      "wirkungsvollsten."),
                true),
       status(german("Status der Sprachfunktionen"), {}, false),
-      spectrum(spectrumAnalyser(), true)
+      spectrum(frequencyAnalyser(), true)
 {
     // Noise suppression: the page places these itself.
     const char* levelNames[] = {"Aus", "Leicht", "Ausgeglichen", "Stark"};
@@ -153,7 +153,7 @@ void EnhancePage::pageStateChanged()
 void EnhancePage::tick()
 {
     reduction.setGainReduction(state.getEngine().meters().noiseReductionDb.load(std::memory_order_relaxed));
-    spectrumAnalyser().update(state.getEngine(), state.getEngine().getStatus().inputSampleRate);
+    frequencyAnalyser().update(state.getEngine(), state.getEngine().getStatus().inputSampleRate);
     spectrum.repaint();
 }
 

@@ -6,7 +6,7 @@
 
 #include "ui/Page.h"
 #include "ui/components/LevelMeter.h"
-#include "ui/components/SpectrumView.h"
+#include "ui/components/FrequencyView.h"
 #include "ui/pages/PageParts.h"
 
 #include <array>
@@ -37,7 +37,7 @@ private:
     juce::ComboBox engine;
     juce::Label explanation, statusText;
     LevelMeter reduction{"Absenkung", LevelMeter::Mode::GainReduction};
-    SpectrumView spectrum;
+    FrequencyView spectrum;
     PageParts parts{*this};
     juce::ComboBox* mains = nullptr;
     Knob* harmonics = nullptr;

@@ -11,7 +11,7 @@ EqPage::EqPage(AppState& appState)
                 german("Punkte ziehen: Frequenz/Gain · Mausrad: Bandbreite (Q) · Doppelklick: Band an/aus · Rechtsklick: Filtertyp"), true),
       band("Band 1", {}, false),
       highPass("Hochpass", german("Entfernt Trittschall, Rumpeln und Pop-Bässe unterhalb der Stimme."), true),
-      curve(appState, spectrumAnalyser())
+      curve(appState, frequencyAnalyser())
 {
     bindToggle(*this, *equaliser.enableSwitch(), [](ChainParams& p) -> bool& { return p.eq.enabled; });
     for (auto* child : std::initializer_list<juce::Component*>{&curve, &spectrumSwitch, &undoBtn, &redoBtn, &resetBtn})
@@ -124,7 +124,7 @@ void EqPage::tick()
     // The analyser is left alone while the spectrum is hidden.
     if (!curve.showSpectrum)
         return;
-    spectrumAnalyser().update(state.getEngine(), state.getEngine().getStatus().inputSampleRate);
+    frequencyAnalyser().update(state.getEngine(), state.getEngine().getStatus().inputSampleRate);
     curve.repaint();
 }
 

@@ -1,4 +1,4 @@
-#include "ui/components/SpectrumView.h"
+#include "ui/components/FrequencyView.h"
 
 #include "ui/Translation.h"
 #include "ui/components/PlotDrawing.h"
@@ -8,20 +8,20 @@
 namespace vrn::ui
 {
 
-SpectrumView::SpectrumView(const SpectrumAnalyser& spectrum, bool original) : analyser(spectrum), showOriginal(original)
+FrequencyView::FrequencyView(const FrequencyAnalyser& source, bool original) : analyser(source), showOriginal(original)
 {
     setTitle(tr("Spektrum"));
     setInterceptsMouseClicks(false, false);
     setOpaque(true);
 }
 
-void SpectrumView::setShowOriginal(bool show)
+void FrequencyView::setShowOriginal(bool show)
 {
     showOriginal = show;
     repaint();
 }
 
-void SpectrumView::paint(juce::Graphics& g)
+void FrequencyView::paint(juce::Graphics& g)
 {
     const auto& p = palette();
     const float w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
@@ -46,8 +46,8 @@ void SpectrumView::paint(juce::Graphics& g)
         }
     });
     if (showOriginal)
-        drawSpectrum(g, analyser.before(), analyser.binWidth(), plot, -90.0f, 0.0f, p.textFaint, false);
-    drawSpectrum(g, analyser.after(), analyser.binWidth(), plot, -90.0f, 0.0f, p.accent, true);
+        drawLevelCurve(g, analyser.before(), analyser.binWidth(), plot, -90.0f, 0.0f, p.textFaint, false);
+    drawLevelCurve(g, analyser.after(), analyser.binWidth(), plot, -90.0f, 0.0f, p.accent, true);
 }
 
 }  // namespace vrn::ui

@@ -1,27 +1,27 @@
 #pragma once
 
-// The live spectrum after the chain, and optionally before it, on the page's analyser.
+// The levels by frequency after the chain, and optionally before it, from the page's analyser.
 // The page updates the analyser and repaints this view. Opaque (it stands on the page's own
 // background, which it paints around its corners), so its refresh repaints nothing behind it.
 // Message thread only.
 
 #include "ui/components/PlotDrawing.h"
-#include "ui/components/SpectrumAnalyser.h"
+#include "ui/components/FrequencyAnalyser.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vrn::ui
 {
 
-class SpectrumView : public juce::Component
+class FrequencyView : public juce::Component
 {
 public:
-    SpectrumView(const SpectrumAnalyser& analyser, bool showOriginal);
+    FrequencyView(const FrequencyAnalyser& analyser, bool showOriginal);
     void setShowOriginal(bool show);
     void paint(juce::Graphics& g) override;
 
 private:
-    const SpectrumAnalyser& analyser;
+    const FrequencyAnalyser& analyser;
     bool showOriginal;
     CachedBackdrop backdrop{true};
 };

@@ -1,8 +1,9 @@
 #pragma once
 
-// The live spectrum of a page: the newest 4,096 original and processed samples from the
-// engine's history, Hann-windowed, as 2,049 bins in dB that rise at once and fall smoothly.
-// A full-scale sine reads about 0 dB. Message thread only.
+// The live levels by frequency that a page draws: the newest 4,096 samples before and after
+// the chain, from the engine's history, Hann-windowed and transformed into 2,049 bins in dB.
+// A bin rises at once and falls by a quarter of the way per refresh, so peaks are seen but the
+// picture does not flicker. A full-scale sine reads about 0 dB. Message thread only.
 
 #include "dsp/Fft.h"
 
@@ -17,7 +18,7 @@ class AudioEngine;
 namespace vrn::ui
 {
 
-class SpectrumAnalyser
+class FrequencyAnalyser
 {
 public:
     static constexpr int fftSize = 4096;
@@ -35,7 +36,7 @@ public:
 
 private:
     void prepare();
-    void analyse(const float* samples, std::vector<float>& spectrum);
+    void analyse(const float* samples, std::vector<float>& levelsDb);
 
     std::vector<float> window, work, originalHistory, processedHistory, beforeDb, afterDb;
     std::vector<std::complex<float>> bins;

@@ -1,4 +1,4 @@
-#include "ui/components/SpectrumAnalyser.h"
+#include "ui/components/FrequencyAnalyser.h"
 
 #include "engine/AudioEngine.h"
 
@@ -8,7 +8,7 @@
 namespace vrn::ui
 {
 
-void SpectrumAnalyser::prepare()
+void FrequencyAnalyser::prepare()
 {
     if (!window.empty())
         return;
@@ -23,7 +23,7 @@ void SpectrumAnalyser::prepare()
     afterDb.assign(binCount, -120.0f);
 }
 
-void SpectrumAnalyser::update(AudioEngine& engine, double inputRate)
+void FrequencyAnalyser::update(AudioEngine& engine, double inputRate)
 {
     prepare();
     engine.getHistory(false, originalHistory.data());
@@ -31,7 +31,7 @@ void SpectrumAnalyser::update(AudioEngine& engine, double inputRate)
     update(originalHistory.data(), processedHistory.data(), inputRate);
 }
 
-void SpectrumAnalyser::update(const float* original, const float* processed, double inputRate)
+void FrequencyAnalyser::update(const float* original, const float* processed, double inputRate)
 {
     prepare();
     rate = inputRate > 0.0 ? inputRate : 48000.0;
@@ -39,7 +39,7 @@ void SpectrumAnalyser::update(const float* original, const float* processed, dou
     analyse(processed, afterDb);
 }
 
-void SpectrumAnalyser::analyse(const float* samples, std::vector<float>& spectrum)
+void FrequencyAnalyser::analyse(const float* samples, std::vector<float>& levelsDb)
 {
     for (int i = 0; i < fftSize; ++i)
         work[static_cast<size_t>(i)] = samples[i] * window[static_cast<size_t>(i)];
@@ -48,7 +48,7 @@ void SpectrumAnalyser::analyse(const float* samples, std::vector<float>& spectru
     {
         const float magnitude = std::abs(bins[static_cast<size_t>(k)]) / 1024.0f;
         const float db = 20.0f * std::log10(std::max(magnitude, 1e-9f));
-        float& stored = spectrum[static_cast<size_t>(k)];
+        float& stored = levelsDb[static_cast<size_t>(k)];
         stored = db > stored ? db : stored + (db - stored) * 0.25f;
     }
 }
