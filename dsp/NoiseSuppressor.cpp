@@ -357,21 +357,29 @@ void NoiseSuppressor::processBlock(float* samples, int count)
     processClassicBlock(samples, count);
 }
 
+namespace
+{
+
+// Hands n samples to a frame being gathered and takes the same number from the output ready
+// for them: the in-and-out step of both engines' buffering.
+void exchange(float* samples, float* gathered, const float* ready, int n)
+{
+    for (int k = 0; k < n; ++k)
+    {
+        gathered[k] = samples[k];
+        samples[k] = ready[k];
+    }
+}
+
+}  // namespace
+
 void NoiseSuppressor::processAiBlock(float* samples, int count)
 {
     // Up to the end of the current frame at a time, as processAi does sample by sample.
     for (int i = 0; i < count;)
     {
         const int n = std::min(count - i, aiFrameSize - framePos);
-        float* x = samples + i;
-        float* input = aiInput.data() + framePos;
-        const float* output = aiOutput.data() + framePos;
-        for (int k = 0; k < n; ++k)
-        {
-            const float out = output[k];
-            input[k] = x[k];
-            x[k] = out;
-        }
+        exchange(samples + i, aiInput.data() + framePos, aiOutput.data() + framePos, n);
         i += n;
         framePos += n;
         if (framePos == aiFrameSize)
@@ -388,15 +396,7 @@ void NoiseSuppressor::processClassicBlock(float* samples, int count)
     for (int i = 0; i < count;)
     {
         const int n = std::min(count - i, hop - inCount);
-        float* x = samples + i;
-        float* input = inputFrame.data() + (fft.size() - hop + inCount);
-        const float* output = outputHop.data() + outPos;
-        for (int k = 0; k < n; ++k)
-        {
-            const float out = output[k];
-            input[k] = x[k];
-            x[k] = out;
-        }
+        exchange(samples + i, inputFrame.data() + (fft.size() - hop + inCount), outputHop.data() + outPos, n);
         i += n;
         inCount += n;
         outPos += n;
