@@ -112,9 +112,17 @@ void LevelMeter::paint(juce::Graphics& g)
         const float r = std::clamp(reductionDb / -24.0f, 0.0f, 1.0f);
         g.setColour(p.orange);
         g.fillRoundedRectangle(x, t, barWidth, r * h, 3.0f);
+        // The figure sits at the bar's middle, over the fill: on a patch of the background, so
+        // that it reads whatever the fill covers, in both themes.
+        const auto font = uiFont(10.0f);
+        const auto figure = figureText();
+        const float textWidth = juce::GlyphArrangement::getStringWidth(font, figure) + 6.0f;
+        const auto patch = juce::Rectangle<float>(textWidth, 14.0f).withCentre({w / 2.0f, h / 2.0f});
+        g.setColour(p.background.withAlpha(0.85f));
+        g.fillRoundedRectangle(patch, 3.0f);
         g.setColour(p.textDim);
-        g.setFont(uiFont(10.0f));
-        g.drawText(figureText(), juce::Rectangle<float>(0.0f, h / 2.0f - 7.0f, w, 14.0f), juce::Justification::centred, false);
+        g.setFont(font);
+        g.drawText(figure, patch, juce::Justification::centred, false);
     }
 }
 
