@@ -292,13 +292,16 @@ void AudioEngine::inputStarted(juce::AudioIODevice* device)
 double AudioEngine::bridgeMarginMs(double margin, juce::AudioIODevice* input, juce::AudioIODevice* output)
 {
     // In the sound server's one cycle an output reads before the input writes. When the server
-    // catches up after a late cycle, an output may read twice (seen: three times) before the
-    // input's next write: two input blocks more in the ring carry it through. One block left
-    // 3 dropouts in ten minutes, two none (bench/live_soak).
+    // catches up after a late cycle, an output may read several times before the input's next
+    // write: whole input blocks covering at least 10 ms more in the ring carry it through.
+    // bench/live_soak, ten minutes each: 5.3 ms of cover left a dropout at blocks of 128 and
+    // three at 256; 10 ms (one block of 480) and 10.7 ms (two of 256) none.
     const bool oneCycle = dynamic_cast<PipeWireDevice*>(input) != nullptr && dynamic_cast<PipeWireDevice*>(output) != nullptr;
-    if (!oneCycle || input->getCurrentSampleRate() <= 0.0)
+    if (!oneCycle || input->getCurrentSampleRate() <= 0.0 || input->getCurrentBufferSizeSamples() <= 0)
         return margin;
-    return margin + 2.0 * input->getCurrentBufferSizeSamples() * 1000.0 / input->getCurrentSampleRate();
+    const double blockMs = input->getCurrentBufferSizeSamples() * 1000.0 / input->getCurrentSampleRate();
+    const double blocks = std::max(1.0, std::ceil(lateCycleCoverMs / blockMs - 1e-9));
+    return margin + blocks * blockMs;
 }
 
 void AudioEngine::outputStarted(juce::AudioIODevice* device, bool isMonitor)

@@ -42,6 +42,7 @@ public:
     static constexpr int maxChunk = 16384;
     static constexpr double cableMarginMs = 3.0;
     static constexpr double monitorMarginMs = 2.0;
+    static constexpr double lateCycleCoverMs = 10.0;  // see bridgeMarginMs
 
     AudioEngine();
     ~AudioEngine() override;

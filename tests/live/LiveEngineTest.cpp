@@ -170,7 +170,8 @@ TEST_F(LiveEngine, ReportedLatencyIsTheMeasuredMicrophoneToCableDelay)
     ASSERT_FALSE(speech.empty());
     speech.resize(3 * 48000);
     std::map<int, EngineStatus> seen;
-    for (const int block : {256, 480})
+    std::map<int, double> measured;
+    for (const int block : {256, 480, 512})
     {
         SCOPED_TRACE(block);
         auto engine = openEngine(standardParams(), block);
@@ -227,9 +228,17 @@ TEST_F(LiveEngine, ReportedLatencyIsTheMeasuredMicrophoneToCableDelay)
         EXPECT_NEAR(status.latencyMs, measuredMs, 2.0);
         EXPECT_EQ(status.inputBufferSize, block) << "the server runs another quantum";
         seen[block] = status;
+        measured[block] = measuredMs;
     }
-    // Whole frames: the chain's own delay is 10 ms shorter.
+    // Whole frames: the chain's own delay is 10 ms shorter, and so is the whole path against
+    // blocks of nearly the same length that are not whole frames (512 samples run the buffered
+    // path, and their slightly longer blocks add about 1.3 ms on top).
     EXPECT_NEAR(seen[256].processingLatencyMs - seen[480].processingLatencyMs, 10.0, 0.01);
+    EXPECT_NEAR(seen[512].processingLatencyMs, seen[256].processingLatencyMs, 0.01);
+    EXPECT_GE(measured[512] - measured[480], 10.0);
+    // Against blocks of half the length the longer blocks take back part of the saving (one
+    // block between the outputs and the input, one of margin), but the path stays shorter.
+    EXPECT_LT(measured[480], measured[256] - 3.0);
 }
 
 TEST_F(LiveEngine, LosingTheMicrophoneSilencesTheCableAndItIsReopenedWhenItReturns)
