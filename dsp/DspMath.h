@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 // For the per-sample steps of the stages' block loops, which the compiler would otherwise call
 // out of line when a step is also used by the single-sample process.
@@ -17,6 +18,11 @@
 
 namespace vrn
 {
+
+// Positions in a ring of `size` slots, without a division: the next slot, and the slot `steps`
+// behind i (steps < size).
+inline std::size_t ringNext(std::size_t i, std::size_t size) { return i + 1 == size ? 0 : i + 1; }
+inline std::size_t ringBack(std::size_t i, std::size_t steps, std::size_t size) { return i >= steps ? i - steps : i + size - steps; }
 
 // One-pole smoothing coefficient for a time constant: y = (1 - c) x + c y.
 // Without a sample rate yet, 0 (no smoothing).

@@ -30,7 +30,7 @@ void Enhancer::setParams(const EnhancerParams& p)
     const bool toneChanged = p.bassDb != params.bassDb || p.warmthDb != params.warmthDb
                              || p.presenceDb != params.presenceDb || p.airDb != params.airDb;
     params = p;
-    biasOffset = fastTanh(0.15f * std::clamp(p.saturation, 0.0f, 1.0f));  // the curve's own tanh: u(0) = 0
+    shape = makeShaper(p);
     if (toneChanged)
         design();  // coefficients only: a moving control must not click
 }
@@ -63,12 +63,8 @@ float Enhancer::process(float x)
     float y = x;
     for (int b = 0; b < n; ++b)
         y = bands[static_cast<size_t>(b)]->process(y);
-    Shaper s = shaper();
-    y = s.curve(h, y);
-    if (s.saturation > 0.0f)
-        y = s.blockDc(y);
-    keep(s);
-    return y;
+    y = shape.curve(h, y);
+    return shape.saturation > 0.0f ? blockDc(y) : y;
 }
 
 int Enhancer::activeToneBands(std::array<Biquad*, 4>& bands)
@@ -82,17 +78,10 @@ int Enhancer::activeToneBands(std::array<Biquad*, 4>& bands)
     return n;
 }
 
-Enhancer::Shaper Enhancer::shaper() const
+Enhancer::Shaper Enhancer::makeShaper(const EnhancerParams& p)
 {
-    const float s = std::clamp(params.saturation, 0.0f, 1.0f);
-    return {std::clamp(params.exciter, 0.0f, 1.0f), s, 1.0f + 4.0f * s, 0.15f * s, biasOffset, dcCoeff, params.satType == 0,
-            dcPreviousInput, dcPreviousOutput};
-}
-
-void Enhancer::keep(const Shaper& s)
-{
-    dcPreviousInput = s.dcPreviousInput;
-    dcPreviousOutput = s.dcPreviousOutput;
+    const float s = std::clamp(p.saturation, 0.0f, 1.0f);
+    return {std::clamp(p.exciter, 0.0f, 1.0f), s, 1.0f + 4.0f * s, 0.15f * s, fastTanh(0.15f * s), p.satType == 0};
 }
 
 VRN_ALWAYS_INLINE float Enhancer::Shaper::curve(float h, float y) const
@@ -104,7 +93,7 @@ VRN_ALWAYS_INLINE float Enhancer::Shaper::curve(float h, float y) const
     return y;
 }
 
-VRN_ALWAYS_INLINE float Enhancer::Shaper::blockDc(float mixed)
+VRN_ALWAYS_INLINE float Enhancer::blockDc(float mixed)
 {
     // Removes the offset the tube's bias leaves.
     const float out = flushTiny(dcCoeff * dcPreviousOutput + (mixed - dcPreviousInput));
@@ -139,16 +128,7 @@ void Enhancer::processBlock(float* samples, int count)
     {
         float* x = samples + start;
         const int length = std::min(count - start, sideChainPiece);
-        if (!params.enabled)
-        {
-            // Only the side chain runs.
-            Biquad::Working high = exciterHighPass.working();
-            for (int i = 0; i < length; ++i)
-                high.step(x[i]);
-            exciterHighPass.keep(high);
-            continue;
-        }
-        switch (n)
+        switch (n)  // while the stage is off only the side chain runs (n is 0)
         {
             case 0: filterPiece(x, length, bands, std::make_index_sequence<0>()); break;
             case 1: filterPiece(x, length, bands, std::make_index_sequence<1>()); break;
@@ -156,24 +136,33 @@ void Enhancer::processBlock(float* samples, int count)
             case 3: filterPiece(x, length, bands, std::make_index_sequence<3>()); break;
             default: filterPiece(x, length, bands, std::make_index_sequence<4>()); break;
         }
+        if (!params.enabled)
+            continue;
         // The curves have no state: every sample of the piece can be worked on at once, a loop
         // for each so that the compiler can take several samples per instruction. Only the DC
         // blocker is a recursion, and it runs on its own.
-        Shaper shape = shaper();
-        if (shape.exciter > 0.0f)
+        const Shaper s = shape;  // a local copy, which the samples cannot alias
+        if (s.exciter > 0.0f)
             for (int i = 0; i < length; ++i)
-                x[i] = shape.excite(sideChain[static_cast<size_t>(i)], x[i]);
-        if (shape.saturation > 0.0f)
+                x[i] = s.excite(sideChain[static_cast<size_t>(i)], x[i]);
+        if (s.saturation > 0.0f)
         {
-            if (shape.tube)
+            if (s.tube)
                 for (int i = 0; i < length; ++i)
-                    x[i] = shape.saturate<true>(x[i]);
+                    x[i] = s.saturate<true>(x[i]);
             else
                 for (int i = 0; i < length; ++i)
-                    x[i] = shape.saturate<false>(x[i]);
+                    x[i] = s.saturate<false>(x[i]);
+            float in = dcPreviousInput, out = dcPreviousOutput;
+            const float c = dcCoeff;
             for (int i = 0; i < length; ++i)
-                x[i] = shape.blockDc(x[i]);
-            keep(shape);
+            {
+                out = flushTiny(c * out + (x[i] - in));
+                in = x[i];
+                x[i] = out;
+            }
+            dcPreviousInput = in;
+            dcPreviousOutput = out;
         }
     }
 }

@@ -23,12 +23,11 @@ public:
     void processBlock(float* samples, int count);
 
 private:
-    // The exciter and the saturation with the DC blocker, their settings taken once per block.
+    // The exciter and the saturation curves with their settings, made when the settings change.
     struct Shaper
     {
-        float exciter, saturation, drive, bias, biasOffset, dcCoeff;
+        float exciter, saturation, drive, bias, biasOffset;  // biasOffset: the curve's own tanh, u(0) = 0
         bool tube;
-        float dcPreviousInput, dcPreviousOutput;
 
         // Exciter (from the side chain's sample h) and the saturation curve on the toned signal
         // y, before the DC blocker; no state, so a block of it has no recursion to wait on.
@@ -41,15 +40,14 @@ private:
             const float u = tubeCurve ? fastTanh(bias + drive * y) - biasOffset : fastTanh(drive * y);
             return (1.0f - 0.5f * saturation) * y + 0.5f * saturation * u / drive;
         }
-        // The 10 Hz DC blocker after the saturation (only while saturation is above 0).
-        inline float blockDc(float mixed);
     };
+    static Shaper makeShaper(const EnhancerParams& p);
 
     void design();
     // The tone bands that filter, in processing order (a band at exactly 0 dB is skipped).
     int activeToneBands(std::array<Biquad*, 4>& bands);
-    Shaper shaper() const;
-    void keep(const Shaper& s);
+    // The 10 Hz DC blocker after the saturation (only while saturation is above 0).
+    inline float blockDc(float mixed);
     template <size_t... K>
     void filterPiece(float* samples, int count, const std::array<Biquad*, 4>& bands, std::index_sequence<K...>);
 
@@ -59,7 +57,7 @@ private:
     EnhancerParams params;
     Biquad bass, warmth, presence, air, exciterHighPass;
     float dcCoeff = 1.0f;
-    float biasOffset = 0.0f;  // tanh of the tube curve's bias, which only the settings change
+    Shaper shape = makeShaper(params);
     float dcPreviousInput = 0.0f;
     float dcPreviousOutput = 0.0f;
     std::array<float, sideChainPiece> sideChain{};  // the exciter's high-passed input, a piece at a time

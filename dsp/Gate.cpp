@@ -123,8 +123,8 @@ VRN_ALWAYS_INLINE float Gate::processHard(Running& r, float x, float s)
     {
         const size_t size = delay.size();
         delay[r.writeIndex] = x;
-        delayed = delay[(r.writeIndex + size - static_cast<size_t>(lookaheadSamples)) % size];
-        r.writeIndex = (r.writeIndex + 1) % size;
+        delayed = delay[ringBack(r.writeIndex, static_cast<size_t>(lookaheadSamples), size)];
+        r.writeIndex = ringNext(r.writeIndex, size);
     }
 
     r.power = flushTiny((1.0f - powerCoeff) * s * s + powerCoeff * r.power);

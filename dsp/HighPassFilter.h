@@ -23,12 +23,6 @@ public:
         return params.slope >= 2 ? second.process(x) : x;
     }
 
-    void processBlock(float* samples, int count)
-    {
-        Biquad* active[maxSections];
-        processCascade(active, runningSections(active), samples, count);
-    }
-
     // The sections that filter, in order (none while off): the chain runs them in one cascade
     // with the hum filter's.
     static constexpr int maxSections = 2;

@@ -28,12 +28,6 @@ public:
         return x;
     }
 
-    void processBlock(float* samples, int count)
-    {
-        Biquad* active[maxSections];
-        processCascade(active, runningSections(active), samples, count);
-    }
-
     // The sections that filter, in order (none while off).
     int runningSections(Biquad** out)
     {

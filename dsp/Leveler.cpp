@@ -24,22 +24,8 @@ void Leveler::reset()
 
 float Leveler::process(float x, bool voice)
 {
-    power = flushTiny((1.0f - powerCoeff) * x * x + powerCoeff * power);
-    if (!params.enabled)
-    {
-        currentGainDb = 0.0f;
-        return x;
-    }
-    if (voice && power > 1e-9f)
-    {
-        const float limit = std::fabs(params.maxGainDb);
-        const float target = std::clamp(params.targetDb - powerToDb(power), -limit, limit);
-        if (target > currentGainDb)
-            currentGainDb = std::min(currentGainDb + riseDbPerSample, target);
-        else
-            currentGainDb = std::max(currentGainDb - fallDbPerSample, target);
-    }
-    return currentGainDb == 0.0f ? x : dbToAmplitude(currentGainDb) * x;
+    processBlock(&x, &voice, 1);
+    return x;
 }
 
 void Leveler::processBlock(float* samples, const bool* voice, int count)

@@ -64,7 +64,7 @@ VRN_ALWAYS_INLINE float Limiter::windowMinimum(Running& r, float need)
     ++r.queueCount;
     while (queue[r.queueFront].position <= r.position - lookaheadSamples)
     {
-        r.queueFront = next(r.queueFront);
+        r.queueFront = ringNext(r.queueFront, ringSize);
         --r.queueCount;
     }
     ++r.position;
@@ -79,20 +79,20 @@ float Limiter::process(float x)
 VRN_ALWAYS_INLINE float Limiter::step(Running& r, float x)
 {
     const auto L = static_cast<size_t>(lookaheadSamples);
-    r.index = next(r.index);
+    r.index = ringNext(r.index, ringSize);
     delay[r.index] = x;
     const float magnitude = std::fabs(x);
     const float need = magnitude > ceiling ? ceiling / magnitude : 1.0f;
 
     // Before the window has filled, the missing entries count as 1 (a clean ring).
     const float m = std::min(1.0f, windowMinimum(r, need));
-    r.sum += static_cast<double>(m) - minima[back(r.index, L)];
+    r.sum += static_cast<double>(m) - minima[ringBack(r.index, L, ringSize)];
     minima[r.index] = m;
     if (r.index == 0)
     {
         double exact = 0.0;  // recomputed now and then so that rounding cannot drift
         for (size_t k = 0; k < L; ++k)
-            exact += minima[back(0, k)];
+            exact += minima[ringBack(0, k, ringSize)];
         r.sum = exact;
     }
 
@@ -102,7 +102,7 @@ VRN_ALWAYS_INLINE float Limiter::step(Running& r, float x)
     else
         r.gain = (1.0f - releaseCoeff) * average + releaseCoeff * r.gain;
 
-    float y = r.gain * delay[back(r.index, L - 1)];
+    float y = r.gain * delay[ringBack(r.index, L - 1, ringSize)];
     if (std::fabs(y) > ceiling)
     {
         ++r.clips;

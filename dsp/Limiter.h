@@ -43,9 +43,6 @@ private:
         long long position = 0;
     };
 
-    // Ring position `steps` behind i (steps < ringSize).
-    size_t back(size_t i, size_t steps) const { return i >= steps ? i - steps : i + ringSize - steps; }
-    size_t next(size_t i) const { return i + 1 == ringSize ? 0 : i + 1; }
     inline float windowMinimum(Running& r, float need);
     inline float step(Running& r, float x);
 

@@ -43,10 +43,11 @@ NoiseSuppressor::~NoiseSuppressor()
         rnnoise_destroy(rnnoise);
 }
 
-void NoiseSuppressor::prepare(double rate)
+void NoiseSuppressor::prepare(double rate, bool wholeFrameBlocks)
 {
     sampleRate = rate;
-    const bool at48k = std::fabs(rate - 48000.0) < 1.0;
+    wholeFrames = wholeFrameBlocks;
+    const bool at48k = aiRate(rate);
     if (at48k && rnnoise == nullptr)
         rnnoise = rnnoise_create(nullptr);  // the library's built-in model
     aiUsable = at48k && rnnoise != nullptr;
@@ -122,7 +123,7 @@ void NoiseSuppressor::reset()
     std::fill(gain.begin(), gain.end(), 1.0f);
     // Behind the network fed whole frames, the classic stage's frames start where they would
     // behind the buffered network, a frame later: the same frames, so the same sound.
-    inCount = outPos = wholeFrames && aiRuns() && level == 3 && hop > 0 ? aiFrameSize % hop : 0;
+    hopPosition = wholeFrames && aiRuns() && level == 3 ? aiFrameSize % hop : 0;
     for (auto* frame : {&aiInput, &aiPrevious, &aiDry, &aiOutput})
         std::fill(frame->begin(), frame->end(), 0.0f);
     framePos = 0;
@@ -228,12 +229,12 @@ void NoiseSuppressor::processAiFrame()
 
 float NoiseSuppressor::processClassic(float x)
 {
-    const float out = outputHop[static_cast<size_t>(outPos++)];
-    inputFrame[static_cast<size_t>(fft.size() - hop + inCount++)] = x;
-    if (inCount == hop)
+    const float out = outputHop[static_cast<size_t>(hopPosition)];
+    inputFrame[static_cast<size_t>(fft.size() - hop + hopPosition)] = x;
+    if (++hopPosition == hop)
     {
         processClassicFrame();
-        inCount = outPos = 0;
+        hopPosition = 0;
     }
     return out;
 }
@@ -395,15 +396,14 @@ void NoiseSuppressor::processClassicBlock(float* samples, int count)
     // Up to the end of the current hop at a time, as processClassic does sample by sample.
     for (int i = 0; i < count;)
     {
-        const int n = std::min(count - i, hop - inCount);
-        exchange(samples + i, inputFrame.data() + (fft.size() - hop + inCount), outputHop.data() + outPos, n);
+        const int n = std::min(count - i, hop - hopPosition);
+        exchange(samples + i, inputFrame.data() + (fft.size() - hop + hopPosition), outputHop.data() + hopPosition, n);
         i += n;
-        inCount += n;
-        outPos += n;
-        if (inCount == hop)
+        hopPosition += n;
+        if (hopPosition == hop)
         {
             processClassicFrame();
-            inCount = outPos = 0;
+            hopPosition = 0;
         }
     }
 }

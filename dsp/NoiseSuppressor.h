@@ -12,6 +12,7 @@
 
 #include "dsp/Fft.h"
 
+#include <cmath>
 #include <complex>
 #include <vector>
 
@@ -28,12 +29,16 @@ public:
     // by two frames (version 0.1 lagged by one).
     static constexpr int networkDelayFrames = 2;
 
+    // The network runs at 48 kHz only.
+    static bool aiRate(double sampleRate) { return std::fabs(sampleRate - 48000.0) < 1.0; }
+
     NoiseSuppressor() = default;
     ~NoiseSuppressor();
     NoiseSuppressor(const NoiseSuppressor&) = delete;
     NoiseSuppressor& operator=(const NoiseSuppressor&) = delete;
 
-    void prepare(double sampleRate);
+    // With wholeFrameBlocks the promise of setWholeFrames is made at once.
+    void prepare(double sampleRate, bool wholeFrameBlocks = false);
     // Promises blocks of whole 480-sample frames from the stream's start: each frame is then
     // processed as soon as it is complete, without the frame of buffering. A block that breaks
     // the promise ends it for good (until the next prepare): the delay grows back by a frame,
@@ -95,7 +100,7 @@ private:
     RealFft fft;
     int hop = 1, bins = 1;
     std::vector<float> window, inputFrame, accumulator, outputHop;
-    int inCount = 0, outPos = 0;
+    int hopPosition = 0;  // samples of the current hop taken in, and as many given out
     std::vector<float> timeScratch;                // a windowed frame, N samples
     std::vector<std::complex<float>> spectrum;     // bins 0 .. N/2
     std::vector<float> spectrumPower, smoothedPower, noisePower, cleanPower, gain, unsmoothedGain;

@@ -37,7 +37,7 @@ void mergeMaximum(std::atomic<float>& target, float value)
 void VoiceChain::prepare(double rate, int blockSize)
 {
     sampleRate = rate;
-    const bool wholeFrames = std::fabs(rate - 48000.0) < 1.0 && blockSize > 0 && blockSize % frameSize == 0;
+    const bool wholeFrames = NoiseSuppressor::aiRate(rate) && blockSize > 0 && blockSize % frameSize == 0;
     piece = wholeFrames ? frameSize : chunkSize;
     const int rampLength = std::max(1, static_cast<int>(std::floor(rate * rampSeconds)));
     inputGain.setLength(rampLength);
@@ -47,8 +47,7 @@ void VoiceChain::prepare(double rate, int blockSize)
 
     highPass.prepare(rate);
     hum.prepare(rate);
-    noise.prepare(rate);
-    noise.setWholeFrames(wholeFrames);
+    noise.prepare(rate, wholeFrames);
     voice.prepare(rate);
     inputFloor.prepare(rate);
     gate.prepare(rate);
@@ -111,6 +110,11 @@ void VoiceChain::process(float* samples, int count)
     NoiseFloorTracker floor = inputFloor;
     VoiceDetector detector = voice;
 
+    // High-pass and hum filter: one cascade, so that their sections overlap.
+    Biquad* filters[HighPassFilter::maxSections + HumFilter::maxSections];
+    const int highPassSections = highPass.runningSections(filters);
+    const int filterSections = highPassSections + hum.runningSections(filters + highPassSections);
+
     // Each stage runs over a piece of the block in turn, which keeps its coefficients and
     // state in registers; every sample still passes the stages in the same order.
     for (int start = 0; start < count; start += piece)
@@ -127,16 +131,13 @@ void VoiceChain::process(float* samples, int count)
             inPeak = std::max(inPeak, magnitude);
             inSquares += static_cast<double>(in) * in;
             const float gained = in * inGain.next();
-            x[i] = std::isfinite(gained) ? gained : 0.0f;  // full scale times the largest gain can overflow
+            // Full scale times the largest gain can overflow. The microphone's floor is only
+            // read after the block: it follows this piece below, in the voice detector's loop,
+            // where the two trackers' recursions overlap.
+            gainedInput[static_cast<size_t>(i)] = x[i] = std::isfinite(gained) ? gained : 0.0f;
         }
-        // The microphone's floor is only read after the block: it follows this piece below,
-        // in the voice detector's loop, where the two trackers' recursions overlap.
-        std::copy(x, x + n, gainedInput.begin());
 
-        // High-pass and hum filter: one cascade, so that their sections overlap.
-        Biquad* filters[HighPassFilter::maxSections + HumFilter::maxSections];
-        const int highPassSections = highPass.runningSections(filters);
-        processCascade(filters, highPassSections + hum.runningSections(filters + highPassSections), x, n);
+        processCascade(filters, filterSections, x, n);
         noise.processBlock(x, n);
         for (int i = 0; i < n; ++i)
         {

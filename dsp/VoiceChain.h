@@ -36,7 +36,7 @@ class VoiceChain
 public:
     static constexpr double rampSeconds = 0.03;
     static constexpr double limiterMaxLookaheadMs = 5.0;
-    static constexpr int chunkSize = 256;  // samples each stage processes at a time
+    static constexpr int chunkSize = 256;  // the piece each stage processes at a time, unless whole frames
     // Blocks of whole noise-suppression frames (at 48 kHz): the stages take a frame at a time,
     // and the AI engine skips its frame of buffering.
     static constexpr int frameSize = NoiseSuppressor::aiFrameSize;

@@ -339,10 +339,7 @@ void AudioEngine::processInput(const float* const* in, int numIn, float* const* 
     const double start = juce::Time::getMillisecondCounterHiRes();
     callbackCount.fetch_add(1);
     if (const ChainParams* p = paramMailbox.takeNew())
-    {
         chain->setParams(*p);
-        chainLatency.store(chain->latencySamples());
-    }
     if (const NoiseProfile* np = noiseMailbox->takeNew())
         chain->setNoiseProfile(np->values.data(), np->count);
     const double now = clockSeconds();
@@ -386,7 +383,8 @@ void AudioEngine::processInput(const float* const* in, int numIn, float* const* 
             monitorBridge->write(monitorProcessed.load() ? processed : original, length, now);
     }
 
-    // A device that stops delivering whole frames costs the noise suppression a frame of delay.
+    // The chain's delay moves with its settings, and by a frame of the noise suppression when a
+    // device stops delivering whole frames: published when it changes.
     if (const int latency = chain->latencySamples(); latency != chainLatency.load(std::memory_order_relaxed))
         chainLatency.store(latency);
 

@@ -119,7 +119,7 @@ private:
     std::vector<float> block;
     size_t latency = 0;
     size_t toSkip = 0;
-    size_t added = 0;    // samples taken in, the latency's silence at the end included
+    size_t added = 0;    // samples taken in: the input, then the silence finish adds
     size_t written = 0;  // samples handed on
     size_t owed = std::numeric_limits<size_t>::max();  // the output's length, once finish knows it
 };
