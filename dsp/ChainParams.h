@@ -4,6 +4,7 @@
 // A plain, trivially copyable value: the audio thread receives whole copies of it. All
 // persistence goes through fields(), never through the record's memory layout.
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <map>
@@ -64,6 +65,14 @@ struct GateParams
     float releaseMs = 120.0f;
     float rangeDb = 90.0f;
     float ratio = 2.5f;
+
+    // Voice activation (hard) mutes fully below the threshold, 90 dB; the gentle expander
+    // lowers pauses by at most 18 dB.
+    void setVoiceActivation(bool on)
+    {
+        mode = on ? 1 : 0;
+        rangeDb = on ? 90.0f : std::min(rangeDb, 18.0f);
+    }
 };
 
 struct EqBand

@@ -4,7 +4,6 @@
 // into the page's controls, and the refresh while the page is showing. Message thread only.
 
 #include "state/AppState.h"
-#include "ui/components/FrequencyAnalyser.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -34,8 +33,6 @@ public:
     // A function that copies the state into one control; run in the order added.
     void addBinding(std::function<void()> binding) { bindings.push_back(std::move(binding)); }
     AppState& appState() { return state; }
-    // The page's live spectrum, which its refresh updates where the page shows one.
-    FrequencyAnalyser& frequencyAnalyser() { return analyser; }
 
 protected:
     // Places the page's children inside the content component; returns the content's height.
@@ -47,7 +44,6 @@ protected:
 
 private:
     std::vector<std::function<void()>> bindings;
-    FrequencyAnalyser analyser;
     juce::Viewport viewport;
     juce::Component contentComponent;
 };

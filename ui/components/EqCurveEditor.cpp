@@ -196,7 +196,7 @@ void EqCurveEditor::paint(juce::Graphics& g)
 {
     const auto& p = palette();
     const auto plot = plotArea();
-    backdrop.draw(g, *this, 0, [&](juce::Graphics& b) {
+    backdrop.draw(g, *this, [&](juce::Graphics& b) {
         b.fillAll(p.card);
         b.setColour(p.background);
         b.fillRoundedRectangle(getLocalBounds().toFloat(), 8.0f);
@@ -206,18 +206,23 @@ void EqCurveEditor::paint(juce::Graphics& g)
         drawLevelCurve(g, analyser.after(), analyser.binWidth(), plot, -90.0f, 0.0f, p.accent2.withAlpha(static_cast<juce::uint8>(0x59)), true);
 
     const auto& eq = state.getParams().eq;
-    juce::Path curve;
-    for (int i = 0; static_cast<float>(i) <= plot.getWidth(); i += 2)
+    if (plot != curvePlot || eq != curveEq || responseCurve.isEmpty())
     {
-        const float x = plot.getX() + static_cast<float>(i);
-        const float y = yOfGain(static_cast<float>(eqResponseDb(eq, frequencyAtX(x), 48000.0)));
-        if (i == 0)
-            curve.startNewSubPath(x, y);
-        else
-            curve.lineTo(x, y);
+        responseCurve.clear();
+        for (int i = 0; static_cast<float>(i) <= plot.getWidth(); i += 2)
+        {
+            const float x = plot.getX() + static_cast<float>(i);
+            const float y = yOfGain(static_cast<float>(eqResponseDb(eq, frequencyAtX(x), 48000.0)));
+            if (i == 0)
+                responseCurve.startNewSubPath(x, y);
+            else
+                responseCurve.lineTo(x, y);
+        }
+        curveEq = eq;
+        curvePlot = plot;
     }
     g.setColour(eq.enabled ? p.accent : p.textFaint);
-    g.strokePath(curve, juce::PathStrokeType(2.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.strokePath(responseCurve, juce::PathStrokeType(2.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
     g.setFont(uiFont(10.0f, true));
     for (int b = 0; b < numEqBands; ++b)

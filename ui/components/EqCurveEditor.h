@@ -55,6 +55,10 @@ private:
     bool dragging = false;
     bool moved = false;
     CachedBackdrop backdrop{true};
+    // The response curve, computed again only when the bands or the plot change.
+    juce::Path responseCurve;
+    EqParams curveEq;
+    juce::Rectangle<float> curvePlot;
 };
 
 // Whether a filter type has a gain (bell and shelves).

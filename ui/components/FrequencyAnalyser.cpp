@@ -23,20 +23,17 @@ void FrequencyAnalyser::prepare()
     afterDb.assign(binCount, -120.0f);
 }
 
-void FrequencyAnalyser::update(AudioEngine& engine, double inputRate)
-{
-    prepare();
-    engine.getHistory(false, originalHistory.data());
-    engine.getHistory(true, processedHistory.data());
-    update(originalHistory.data(), processedHistory.data(), inputRate);
-}
-
-void FrequencyAnalyser::update(const float* original, const float* processed, double inputRate)
+void FrequencyAnalyser::update(AudioEngine& engine, double inputRate, bool withOriginal)
 {
     prepare();
     rate = inputRate > 0.0 ? inputRate : 48000.0;
-    analyse(original, beforeDb);
-    analyse(processed, afterDb);
+    if (withOriginal)
+    {
+        engine.getHistory(false, originalHistory.data());
+        analyse(originalHistory.data(), beforeDb);
+    }
+    engine.getHistory(true, processedHistory.data());
+    analyse(processedHistory.data(), afterDb);
 }
 
 void FrequencyAnalyser::analyse(const float* samples, std::vector<float>& levelsDb)

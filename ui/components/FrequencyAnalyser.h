@@ -24,14 +24,12 @@ public:
     static constexpr int fftSize = 4096;
     static constexpr int binCount = fftSize / 2 + 1;
 
-    // One refresh from the engine's history at the input's running rate (0 when none runs).
-    void update(AudioEngine& engine, double inputRate);
-    // One refresh from given samples (fftSize each), for views fed without an engine.
-    void update(const float* original, const float* processed, double rate);
+    // One refresh from the engine's history at the input's running rate (0 when none runs);
+    // the levels before the chain only withOriginal.
+    void update(AudioEngine& engine, double inputRate, bool withOriginal = true);
 
     const std::vector<float>& before() const { return beforeDb; }
     const std::vector<float>& after() const { return afterDb; }
-    double sampleRate() const { return rate; }
     double binWidth() const { return rate / fftSize; }
 
 private:

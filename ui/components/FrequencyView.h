@@ -1,6 +1,6 @@
 #pragma once
 
-// The levels by frequency after the chain, and optionally before it, from the page's analyser.
+// The levels by frequency after the chain and before it, from the page's analyser.
 // The page updates the analyser and repaints this view. Opaque (it stands on the page's own
 // background, which it paints around its corners), so its refresh repaints nothing behind it.
 // Message thread only.
@@ -16,13 +16,11 @@ namespace vrn::ui
 class FrequencyView : public juce::Component
 {
 public:
-    FrequencyView(const FrequencyAnalyser& analyser, bool showOriginal);
-    void setShowOriginal(bool show);
+    explicit FrequencyView(const FrequencyAnalyser& analyser);
     void paint(juce::Graphics& g) override;
 
 private:
     const FrequencyAnalyser& analyser;
-    bool showOriginal;
     CachedBackdrop backdrop{true};
 };
 

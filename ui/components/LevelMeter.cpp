@@ -63,7 +63,7 @@ void LevelMeter::paint(juce::Graphics& g)
     }
 
     // The label, the empty bar and the scale: the same on every refresh.
-    backdrop.draw(g, *this, 0, [&](juce::Graphics& b) {
+    backdrop.draw(g, *this, [&](juce::Graphics& b) {
         if (labelHeight > 0.0f)
         {
             b.setColour(p.textDim);

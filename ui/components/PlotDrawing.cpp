@@ -97,8 +97,7 @@ void drawLevelCurve(juce::Graphics& g, const std::vector<float>& binsDb, double 
     g.strokePath(curve, juce::PathStrokeType(1.4f));
 }
 
-void CachedBackdrop::draw(juce::Graphics& g, const juce::Component& owner, int key,
-                          const std::function<void(juce::Graphics&)>& paintBackdrop)
+void CachedBackdrop::draw(juce::Graphics& g, const juce::Component& owner, const std::function<void(juce::Graphics&)>& paintBackdrop)
 {
     const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const int w = juce::roundToInt(static_cast<float>(owner.getWidth()) * pixelScale);
@@ -107,7 +106,7 @@ void CachedBackdrop::draw(juce::Graphics& g, const juce::Component& owner, int k
         return;
     const auto& p = palette();
     const auto paletteMark = p.background.getARGB() ^ (p.accent.getARGB() * 31u) ^ (p.text.getARGB() * 17u);
-    if (image.isNull() || image.getWidth() != w || image.getHeight() != h || scale != pixelScale || key != cachedKey ||
+    if (image.isNull() || image.getWidth() != w || image.getHeight() != h || scale != pixelScale ||
         paletteMark != cachedPalette || isEnglish() != cachedEnglish)
     {
         image = juce::Image(opaque ? juce::Image::RGB : juce::Image::ARGB, w, h, true);
@@ -115,7 +114,6 @@ void CachedBackdrop::draw(juce::Graphics& g, const juce::Component& owner, int k
         backdrop.addTransform(juce::AffineTransform::scale(pixelScale));
         paintBackdrop(backdrop);
         scale = pixelScale;
-        cachedKey = key;
         cachedPalette = paletteMark;
         cachedEnglish = isEnglish();
     }

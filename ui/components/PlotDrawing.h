@@ -25,19 +25,18 @@ void drawLevelCurve(juce::Graphics& g, const std::vector<float>& binsDb, double 
 
 // What does not change between refreshes of a plot (background, grid, labels) kept as a picture
 // at the screen's pixel scale and drawn again only when the size, the pixel scale, the palette,
-// the language or the caller's key changes: the refresh then draws only the curves.
+// or the language changes: the refresh then draws only the curves.
 class CachedBackdrop
 {
 public:
     // An opaque backdrop covers its whole component (no transparent pixels): copied, not blended.
     explicit CachedBackdrop(bool isOpaque = false) : opaque(isOpaque) {}
-    void draw(juce::Graphics& g, const juce::Component& owner, int key, const std::function<void(juce::Graphics&)>& paintBackdrop);
+    void draw(juce::Graphics& g, const juce::Component& owner, const std::function<void(juce::Graphics&)>& paintBackdrop);
 
 private:
     bool opaque;
     juce::Image image;
     float scale = 0.0f;
-    int cachedKey = 0;
     juce::uint32 cachedPalette = 0;
     bool cachedEnglish = false;
 };

@@ -96,20 +96,11 @@ int Section::heightFor(int columnWidth) const
 
 void Section::resized()
 {
-    const int w = getWidth(), h = getHeight();
     if (toggle != nullptr)
-        toggle->setBounds(w - 110, 10, 96, 24);
+        toggle->setBounds(getWidth() - 110, 10, 96, 24);
 
-    int y = std::min(h, header);
-    int c = h - y;
-    if (description.isNotEmpty())
-    {
-        const int d = std::min(c, descriptionHeight);
-        y += d;
-        c -= d;
-    }
-    c -= std::min(c, bottomMargin);
-    int f = std::max(0, w - 2 * margin);
+    const auto inner = innerArea();
+    int y = inner.getY(), c = inner.getHeight(), f = inner.getWidth();
 
     if (chart != nullptr)
     {

@@ -6,17 +6,10 @@
 #include "ui/look/Palette.h"
 #include "ui/look/VaranelLookAndFeel.h"
 
-#include <cmath>
-
 namespace vrn::ui
 {
 namespace
 {
-
-float toDb(float amplitude)
-{
-    return amplitude > 0.0f ? std::max(-120.0f, 20.0f * std::log10(amplitude)) : -120.0f;
-}
 
 struct SmartKnobInfo
 {
@@ -52,7 +45,7 @@ void styleHeading(juce::Label& label, const char* text)
 
 DashboardPage::DashboardPage(AppState& appState)
     : Page(appState),
-      spectrum(frequencyAnalyser(), true),
+      spectrum(analyser),
       tracker(appState.getEngine().meters().inputClipCount.load(), appState.getEngine().getStatus().dropouts)
 {
     auto& c = content();
@@ -105,8 +98,7 @@ DashboardPage::DashboardPage(AppState& appState)
         const bool on = voiceSwitch.getToggleState();
         state.editParams([on](ChainParams& p) {
             p.gate.enabled = true;
-            p.gate.mode = on ? 1 : 0;
-            p.gate.rangeDb = on ? 90.0f : std::min(p.gate.rangeDb, 18.0f);
+            p.gate.setVoiceActivation(on);
         });
     };
     c.addAndMakeVisible(voiceSwitch);
@@ -258,12 +250,12 @@ void DashboardPage::tick()
     const auto& p = palette();
 
     const auto status = engine.getStatus();  // the one status of this refresh
-    frequencyAnalyser().update(engine, status.inputSampleRate);
+    analyser.update(engine, status.inputSampleRate);
     spectrum.repaint();
 
     const float inputPeak = meters.takeInputPeak();
-    input.setLevels(toDb(meters.inputRms.load(std::memory_order_relaxed)), toDb(inputPeak));
-    output.setLevels(toDb(meters.outputRms.load(std::memory_order_relaxed)), toDb(meters.takeOutputPeak()));
+    input.setLevels(amplitudeToMeterDb(meters.inputRms.load(std::memory_order_relaxed)), amplitudeToMeterDb(inputPeak));
+    output.setLevels(amplitudeToMeterDb(meters.outputRms.load(std::memory_order_relaxed)), amplitudeToMeterDb(meters.takeOutputPeak()));
     gateMeter.setGainReduction(meters.gateGainDb.load(std::memory_order_relaxed));
     deEsserMeter.setGainReduction(meters.deEsserGainDb.load(std::memory_order_relaxed));
     compMeter.setGainReduction(-meters.compReductionDb.load(std::memory_order_relaxed));

@@ -58,6 +58,7 @@ private:
     LevelMeter input{"Eingang", LevelMeter::Mode::Level}, output{"Ausgang", LevelMeter::Mode::Level};
     LevelMeter gateMeter{"Gate", LevelMeter::Mode::GainReduction}, deEsserMeter{"De-Ess", LevelMeter::Mode::GainReduction},
         compMeter{"Komp.", LevelMeter::Mode::GainReduction}, limiterMeter{"Limit", LevelMeter::Mode::GainReduction};
+    FrequencyAnalyser analyser;
     FrequencyView spectrum;
     std::array<std::unique_ptr<StatusTile>, tileCount> tiles;
     juce::TextButton calibrate, mute, monitor;

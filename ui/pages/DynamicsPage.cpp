@@ -19,7 +19,6 @@ DynamicsPage::DynamicsPage(AppState& appState)
       limiter("Limiter / Clipping-Schutz",
               german("Lookahead-Limiter: verhindert Übersteuerung, bevor sie entsteht. Sollte immer aktiv sein."), true)
 {
-    curve.setParams(CompParams{});
     curve.setInputLevel(-90.0f);
 
     // Voice activation / gate.
@@ -30,10 +29,7 @@ DynamicsPage::DynamicsPage(AppState& appState)
         const int id = gateMode->getSelectedId();
         if (id < 1)
             return;
-        state.editParams([id](ChainParams& p) {
-            p.gate.mode = id == 1 ? 1 : 0;
-            p.gate.rangeDb = id == 1 ? 90.0f : std::min(p.gate.rangeDb, 18.0f);
-        });
+        state.editParams([id](ChainParams& p) { p.gate.setVoiceActivation(id == 1); });
     };
     addBinding([this] { gateMode->setSelectedId(state.getParams().gate.mode == 1 ? 1 : 2, juce::dontSendNotification); });
     const KnobRow gateKnobs[] = {
@@ -116,14 +112,19 @@ void DynamicsPage::tick()
     compMeter.setGainReduction(-meters.compReductionDb.load(std::memory_order_relaxed));
     limiterGr.setGainReduction(meters.limiterGainDb.load(std::memory_order_relaxed));
 
-    const auto effective = state.effectiveParams();
-    curve.setParams(effective.comp);
-
     const float outputRms = meters.outputRms.load(std::memory_order_relaxed);
     const float inputRms = meters.inputRms.load(std::memory_order_relaxed);
-    const float outputDb = outputRms > 0.0f ? std::max(-120.0f, 20.0f * std::log10(outputRms)) : -120.0f;
-    inputLevelDb = outputDb > -90.0f ? 10.0f * std::log10(std::max(inputRms * inputRms, 1e-9f)) + effective.input.gainDb + 3.0f : -90.0f;
+    const float outputDb = amplitudeToMeterDb(outputRms);
+    inputLevelDb = outputDb > -90.0f ? 10.0f * std::log10(std::max(inputRms * inputRms, 1e-9f)) + inputGainDb + 3.0f : -90.0f;
     curve.setInputLevel(inputLevelDb);
+}
+
+void DynamicsPage::pageStateChanged()
+{
+    // The curve and the input gain the chain runs with, smart controls included.
+    const auto effective = state.effectiveParams();
+    curve.setParams(effective.comp);
+    inputGainDb = effective.input.gainDb;
 }
 
 int DynamicsPage::layoutContent(int w)

@@ -27,6 +27,7 @@ public:
 
 protected:
     int layoutContent(int width) override;
+    void pageStateChanged() override;
 
 private:
     Section gate, deEsser, compressor, leveler, limiter;
@@ -37,6 +38,7 @@ private:
     PageParts parts{*this};
     juce::ComboBox* gateMode = nullptr;
     float inputLevelDb = -90.0f;
+    float inputGainDb = 0.0f;  // the effective input gain, for the operating point
 };
 
 }  // namespace vrn::ui

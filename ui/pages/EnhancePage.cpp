@@ -1,5 +1,6 @@
 #include "ui/pages/EnhancePage.h"
 
+#include "dsp/NoiseSuppressor.h"
 #include "ui/Translation.h"
 #include "ui/look/Palette.h"
 #include "ui/look/VaranelLookAndFeel.h"
@@ -45,7 +46,7 @@ EnhancePage::EnhancePage(AppState& appState)
                                      "wirkungsvollsten."),
                true),
       status(german("Status der Sprachfunktionen"), {}, false),
-      spectrum(frequencyAnalyser(), true)
+      spectrum(analyser)
 {
     // Noise suppression: the page places these itself.
     const char* levelNames[] = {"Aus", "Leicht", "Ausgeglichen", "Stark"};
@@ -65,9 +66,7 @@ EnhancePage::EnhancePage(AppState& appState)
             state.editParams([id](ChainParams& p) { p.noise.engine = id == 1 ? 1 : 0; });
     };
     noise.addAndMakeVisible(engine);
-    explanation.setFont(uiFont(13.0f));
-    explanation.setJustificationType(juce::Justification::topLeft);
-    explanation.setMinimumHorizontalScale(1.0f);
+    styleHintLabel(explanation, {});  // text and colour follow the state
     noise.addAndMakeVisible(explanation);
     noise.addAndMakeVisible(reduction);
 
@@ -121,11 +120,7 @@ EnhancePage::EnhancePage(AppState& appState)
     juce::StringArray lines;
     for (const char* line : statusLines)
         lines.add(german(line));
-    statusText.setText(lines.joinIntoString("\n"), juce::dontSendNotification);
-    statusText.setFont(uiFont(13.0f));
-    statusText.setColour(juce::Label::textColourId, palette().textDim);
-    statusText.setJustificationType(juce::Justification::topLeft);
-    statusText.setMinimumHorizontalScale(1.0f);
+    styleHintLabel(statusText, lines.joinIntoString("\n"));
     status.addAndMakeVisible(statusText);
 
     for (auto* section : {&noise, &hum, &enhancer, &status})
@@ -143,7 +138,7 @@ void EnhancePage::pageStateChanged()
     engine.setSelectedId(state.getParams().noise.engine == 1 ? 1 : 2, juce::dontSendNotification);
 
     const double rate = state.getEngine().getStatus().inputSampleRate;
-    const bool aiReady = engineChoice == 1 && std::abs(rate - 48000.0) < 1.0;
+    const bool aiReady = engineChoice == 1 && NoiseSuppressor::aiRate(rate);
     explanation.setText(explain(level, engineChoice, aiReady), juce::dontSendNotification);
     const auto& p = palette();
     explanation.setColour(juce::Label::textColourId, level == 3 || (engineChoice == 1 && !aiReady) ? p.amber : p.textDim);
@@ -153,7 +148,7 @@ void EnhancePage::pageStateChanged()
 void EnhancePage::tick()
 {
     reduction.setGainReduction(state.getEngine().meters().noiseReductionDb.load(std::memory_order_relaxed));
-    frequencyAnalyser().update(state.getEngine(), state.getEngine().getStatus().inputSampleRate);
+    analyser.update(state.getEngine(), state.getEngine().getStatus().inputSampleRate);
     spectrum.repaint();
 }
 
@@ -196,7 +191,7 @@ int EnhancePage::layoutContent(int w)
 
     const int u = layoutColumns({&hum, &enhancer}, w, 20 + noiseHeight + 16);
     status.setBounds(20, u, w - 40, 180);
-    statusText.setBounds(16, 40, status.getWidth() - 32, std::max(0, 180 - 40 - 12));
+    statusText.setBounds(status.innerArea());
     spectrum.setBounds(20, u + 180 + 16, w - 40, 220);
     return spectrum.getBottom() + 20;
 }

@@ -37,6 +37,7 @@ private:
     juce::ComboBox engine;
     juce::Label explanation, statusText;
     LevelMeter reduction{"Absenkung", LevelMeter::Mode::GainReduction};
+    FrequencyAnalyser analyser;
     FrequencyView spectrum;
     PageParts parts{*this};
     juce::ComboBox* mains = nullptr;

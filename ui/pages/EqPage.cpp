@@ -11,7 +11,7 @@ EqPage::EqPage(AppState& appState)
                 german("Punkte ziehen: Frequenz/Gain · Mausrad: Bandbreite (Q) · Doppelklick: Band an/aus · Rechtsklick: Filtertyp"), true),
       band("Band 1", {}, false),
       highPass("Hochpass", german("Entfernt Trittschall, Rumpeln und Pop-Bässe unterhalb der Stimme."), true),
-      curve(appState, frequencyAnalyser())
+      curve(appState, analyser)
 {
     bindToggle(*this, *equaliser.enableSwitch(), [](ChainParams& p) -> bool& { return p.eq.enabled; });
     for (auto* child : std::initializer_list<juce::Component*>{&curve, &spectrumSwitch, &undoBtn, &redoBtn, &resetBtn})
@@ -22,7 +22,7 @@ EqPage::EqPage(AppState& appState)
     spectrumSwitch.setToggleState(true, juce::dontSendNotification);
     spectrumSwitch.onClick = [this] {
         curve.showSpectrum = spectrumSwitch.getToggleState();
-        equaliser.repaint();
+        curve.repaint();
     };
     undoBtn.onClick = [this] { undo(); };
     redoBtn.onClick = [this] { redo(); };
@@ -33,7 +33,7 @@ EqPage::EqPage(AppState& appState)
     bindToggle(*this, active, [this](ChainParams& p) -> bool& { return selected(p).enabled; });
     bandType = &parts.choice(band, "Filtertyp",
                              {"Glocke (Bell)", "Low-Shelf", "High-Shelf", "Hochpass", "Tiefpass", "Bandpass", "Kerbfilter (Notch)"}, 190);
-    bindCombo(*this, *bandType, [this](const ChainParams& p) { return p.eq.band[static_cast<size_t>(selectedBand)].type; },
+    bindCombo(*this, *bandType, [this](const ChainParams& p) { return p.eq.band[static_cast<size_t>(curve.selectedBand)].type; },
               [this](ChainParams& p, int type) {
                   selected(p).type = type;
                   selected(p).enabled = true;
@@ -72,11 +72,9 @@ EqPage::EqPage(AppState& appState)
 
 void EqPage::selectBand(int index)
 {
-    selectedBand = std::clamp(index, 0, numEqBands - 1);
-    curve.selectedBand = selectedBand;
-    band.setHeading("Band " + juce::String(selectedBand + 1));
+    curve.selectedBand = std::clamp(index, 0, numEqBands - 1);
+    band.setHeading("Band " + juce::String(curve.selectedBand + 1));
     stateChanged();
-    equaliser.repaint();
 }
 
 void EqPage::pushUndoSnapshot()
@@ -111,9 +109,8 @@ void EqPage::resetEq()
 
 void EqPage::pageStateChanged()
 {
-    const auto& chosen = state.getParams().eq.band[static_cast<size_t>(selectedBand)];
+    const auto& chosen = state.getParams().eq.band[static_cast<size_t>(curve.selectedBand)];
     bandGain->setEnabled(eqTypeHasGain(chosen.type));
-    band.setName("Band");
     undoBtn.setEnabled(history.canUndo());
     redoBtn.setEnabled(history.canRedo());
     curve.repaint();
@@ -121,10 +118,11 @@ void EqPage::pageStateChanged()
 
 void EqPage::tick()
 {
-    // The analyser is left alone while the spectrum is hidden.
+    // The analyser is left alone while the spectrum is hidden; the curve shows only the levels
+    // after the chain.
     if (!curve.showSpectrum)
         return;
-    frequencyAnalyser().update(state.getEngine(), state.getEngine().getStatus().inputSampleRate);
+    analyser.update(state.getEngine(), state.getEngine().getStatus().inputSampleRate, false);
     curve.repaint();
 }
 

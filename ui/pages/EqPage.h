@@ -21,7 +21,7 @@ public:
 
     // Shows the band (clamped to 0 … 9) in the editor and the band controls.
     void selectBand(int index);
-    int getSelectedBand() const { return selectedBand; }
+    int getSelectedBand() const { return curve.selectedBand; }
 
     void pushUndoSnapshot();
     void undo();
@@ -42,10 +42,11 @@ protected:
     int layoutContent(int width) override;
 
 private:
-    EqBand& selected(ChainParams& p) { return p.eq.band[static_cast<size_t>(selectedBand)]; }
+    EqBand& selected(ChainParams& p) { return p.eq.band[static_cast<size_t>(curve.selectedBand)]; }
     void writeEq(const EqParams& eq);
 
     Section equaliser, band, highPass;
+    FrequencyAnalyser analyser;
     EqCurveEditor curve;
     juce::ToggleButton spectrumSwitch{"Spektrum zeigen"};
     juce::TextButton undoBtn{juce::String::fromUTF8("Rückgängig")}, redoBtn{"Wiederherstellen"}, resetBtn{juce::String::fromUTF8("EQ zurücksetzen")};
@@ -54,7 +55,6 @@ private:
     Knob* bandGain = nullptr;
     Knob* bandQ = nullptr;
     juce::ComboBox* bandType = nullptr;
-    int selectedBand = 0;
     EqUndoHistory history;
 };
 
