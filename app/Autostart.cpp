@@ -40,12 +40,14 @@ bool setEnabled(bool on, const juce::File& executable, const juce::File& entry)
         return false;
     if (!entry.getParentDirectory().createDirectory())
         return false;
-    const juce::String text = "[Desktop Entry]\n"
-                              "Type=Application\n"
-                              "Name=Varanel Pro\n"
-                              "Comment=Voice processor for the virtual microphone\n"
-                              "Comment[de]=Sprachprozessor für das virtuelle Mikrofon\n"
-                              "Exec=" + execValue(executable) + "\n"
+    // The literal is UTF-8 (the German comment): read as such, not as Latin-1.
+    const juce::String text = juce::String::fromUTF8("[Desktop Entry]\n"
+                                                     "Type=Application\n"
+                                                     "Name=Varanel Pro\n"
+                                                     "Comment=Voice processor for the virtual microphone\n"
+                                                     "Comment[de]=Sprachprozessor für das virtuelle Mikrofon\n"
+                                                     "Exec=")
+                              + execValue(executable) + "\n"
                               "Icon=varanel-pro\n"
                               "Terminal=false\n"
                               "X-GNOME-Autostart-enabled=true\n";

@@ -4,7 +4,7 @@
 #include "app/X11Display.h"
 
 #include "ui/MessageBox.h"
-#include "ui/Translation.h"
+#include "translation/Translation.h"
 #include "ui/look/Palette.h"
 
 namespace vrn
@@ -20,20 +20,35 @@ MainWindow::MainWindow(AppState& appState, Hooks windowHooks)
     setContentOwned(content, true);
     setResizable(true, true);
     setResizeLimits(minWidth, minHeight, maxWidth, maxHeight);
-    setIcon(ui::makeLogo());
+    // The title bar is the window manager's: the icon goes to the native window (task bar,
+    // window switcher), made anew with the native title bar.
+    if (auto* peer = getPeer())
+        peer->setIcon(ui::makeLogo());
     if (!restoreWindowStateFromString(state.settings().getValue("windowState")))
         centreWithSize(getWidth(), getHeight());
+    // The framework's state text counts the window manager's frame in when it knows it and takes
+    // it out again only when it knows it at the restore: the size is kept on its own, as it is.
+    const auto size = juce::StringArray::fromTokens(state.settings().getValue("windowSize"), " ", {});
+    if (size.size() == 2 && size[0].getIntValue() > 0 && size[1].getIntValue() > 0 && !isFullScreen())
+        setSize(std::clamp(size[0].getIntValue(), minWidth, maxWidth), std::clamp(size[1].getIntValue(), minHeight, maxHeight));
     startTimer(250);
 }
 
 MainWindow::~MainWindow()
 {
+    saveWindowState();
+}
+
+void MainWindow::saveWindowState()
+{
     state.settings().setValue("windowState", getWindowStateAsString());
+    if (!isFullScreen() && !isMinimised())
+        state.settings().setValue("windowSize", juce::String(getWidth()) + " " + juce::String(getHeight()));
 }
 
 void MainWindow::closeButtonPressed()
 {
-    state.settings().setValue("windowState", getWindowStateAsString());
+    saveWindowState();
     if (!state.settings().getBoolValue("closeToTray", true))
     {
         if (hooks.quit)
@@ -101,6 +116,8 @@ void MainWindow::bringToFront()
     setVisible(true);
     setMinimised(false);
     toFront(true);
+    // A window that is not mapped yet cannot take the keyboard: asked again until it has it.
+    focusTries = 12;
 }
 
 void MainWindow::timerCallback()
@@ -111,6 +128,18 @@ void MainWindow::timerCallback()
             minimisePending = false;
         else
             setMinimised(true);
+    }
+    if (focusTries > 0)
+    {
+        --focusTries;
+        if (isActiveWindow())
+        {
+            focusTries = 0;
+            if (content != nullptr && !content->hasKeyboardFocus(true))
+                content->grabKeyboardFocus();
+        }
+        else if (isShowing() && !isMinimised() && !minimisePending)
+            toFront(true);
     }
 
     auto* display = x11Display();

@@ -49,13 +49,16 @@ public:
     static std::unique_ptr<MainWindow> rebuild(std::unique_ptr<MainWindow> old, Hooks hooks);
 
 private:
-    // Brings the window's real size (as the X server has it) back within the limits.
+    // Brings the window's real size (as the X server has it) back within the limits, and asks
+    // for the keyboard until the window has it.
     void timerCallback() override;
+    void saveWindowState();
 
     AppState& state;
     Hooks hooks;
     ui::MainComponent* content = nullptr;  // owned by the window
     bool minimisePending = false;
+    int focusTries = 0;
 };
 
 }  // namespace vrn

@@ -1,7 +1,7 @@
 #include "app/ScreenshotMode.h"
 
 #include "ui/MainComponent.h"
-#include "ui/Translation.h"
+#include "translation/Translation.h"
 #include "ui/look/Palette.h"
 #include "ui/look/VaranelLookAndFeel.h"
 
@@ -58,7 +58,7 @@ bool runScreenshotMode(const CommandLine& commandLine, AppState& state, ui::Vara
             for (int step = 0; step < 12; ++step)
             {
                 state.getEngine().runDemoFeed(0.05);
-                component.refresh(step == 0);
+                component.refresh(step == 0, true);
             }
             const auto file = folder->getChildFile(juce::String(ui::pageTable[static_cast<size_t>(index)].screenshotId) + ".png");
             const auto image = component.createComponentSnapshot(component.getLocalBounds(), true, 2.0f);

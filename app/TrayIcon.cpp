@@ -6,7 +6,7 @@
 #include "app/StatusNotifierItem.h"
 
 #include "ui/MainComponent.h"
-#include "ui/Translation.h"
+#include "translation/Translation.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 

@@ -4,8 +4,9 @@
 #include "app/QuitSignals.h"
 #include "app/ScreenshotMode.h"
 #include "app/SystemLanguage.h"
+#include "ui/AppHooks.h"
 #include "ui/MessageBox.h"
-#include "ui/Translation.h"
+#include "translation/Translation.h"
 #include "ui/look/Palette.h"
 
 #include <cstdio>
@@ -79,6 +80,17 @@ void VaranelApplication::initialise(const juce::String& commandLineText)
         return;
     }
 
+    auto& hooks = ui::appHooks();
+    hooks.rebuildUi = [] {
+        juce::MessageManager::callAsync([] {
+            if (auto* app = instance())
+                app->rebuildWindow();
+        });
+    };
+    hooks.setAutostart = [](bool on) { return autostart::setEnabled(on); };
+    hooks.isAutostartEnabled = [] { return autostart::isEnabled(); };
+    hooks.logFile = [this] { return logger != nullptr ? logger->getLogFile() : juce::File(); };
+
     tray = std::make_unique<TrayIcon>(*state, [this] { showMainWindow(); }, [this] { systemRequestedQuit(); });
     tray->onHostLost = [this] {
         // The tray the window was hidden in went away: the window must not stay out of reach.
@@ -99,6 +111,9 @@ void VaranelApplication::initialise(const juce::String& commandLineText)
     {
         showMainWindow();
     }
+    // A damaged settings file was set aside at start: the user is told once, where it went.
+    if (const auto notice = state->settingsRecoveryMessage(); notice.isNotEmpty())
+        ui::showMessageAsync(juce::MessageBoxIconType::WarningIcon, "Varanel Pro", tr(notice));
     else
     {
         // Started to the tray: if no tray shows up, the window must not stay out of reach.
@@ -210,6 +225,7 @@ void VaranelApplication::shutdown()
     if (logger != nullptr)
         juce::Logger::writeToLog("Beenden");
     quitSignals::remove();
+    ui::appHooks() = {};
     tray.reset();
     window.reset();
     state.reset();

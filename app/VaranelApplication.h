@@ -10,6 +10,7 @@
 #include "app/TrayIcon.h"
 #include "engine/AudioEngine.h"
 #include "state/AppState.h"
+#include "state/ProgramInfo.h"
 #include "ui/look/VaranelLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -22,8 +23,8 @@ namespace vrn
 class VaranelApplication : public juce::JUCEApplication
 {
 public:
-    const juce::String getApplicationName() override { return "Varanel Pro"; }
-    const juce::String getApplicationVersion() override { return "1.1.2"; }
+    const juce::String getApplicationName() override { return programName; }
+    const juce::String getApplicationVersion() override { return programVersion; }
     // Our own per-user check replaces the framework's machine-wide one.
     bool moreThanOneInstanceAllowed() override { return true; }
 

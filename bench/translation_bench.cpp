@@ -2,7 +2,7 @@
 // descriptions) by length. Linear time shows as a per-character cost that stays the same from
 // 1,000 to 128,000 characters; the ratio line says it in one figure.
 
-#include "ui/Translation.h"
+#include "translation/Translation.h"
 
 #include <benchmark/benchmark.h>
 

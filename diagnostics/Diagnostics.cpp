@@ -1,7 +1,7 @@
 #include "diagnostics/Diagnostics.h"
 
 #include "state/AppState.h"
-#include "ui/Translation.h"
+#include "translation/Translation.h"
 
 #include <cmath>
 
@@ -30,17 +30,16 @@ std::vector<DiagnosticIssue> diagnose(const DiagnosticInput& in)
                                "Wähle unter \"Mikrofon & Geräte\" ein Aufnahmegerät aus."));
     if (in.formatError)
         issues.push_back(issue(2, "format", "Inkompatibles Audioformat",
-                               "Das Gerät lässt sich mit der gewählten Abtastrate nicht öffnen. Stelle in den "
-                               "Windows-Soundeinstellungen (Eigenschaften > Erweitert) 48000 Hz ein oder wähle eine andere "
-                               "Abtastrate."));
+                               "Das Gerät lässt sich mit der gewählten Abtastrate nicht öffnen. Wähle unter \"Einstellungen\" > "
+                               "\"Audio-Engine\" 48000 Hz oder eine andere Abtastrate."));
     if (!in.cablePresent)
         issues.push_back(issue(1, "cable-missing", "Virtuelles Mikrofon nicht installiert",
                                "Ohne virtuelles Audiogerät können Discord, OBS & Co. die bearbeitete Stimme nicht "
-                               "empfangen. Installiere VB-CABLE (Seite \"Virtuelles Mikrofon\")."));
+                               "empfangen. Lege das virtuelle Kabel an (Seite \"Virtuelles Mikrofon\")."));
     else if (!in.cableActive)
         issues.push_back(issue(1, "cable-idle", "Virtuelles Mikrofon nicht verbunden",
-                               "VB-CABLE ist installiert, aber die Ausgabe ist nicht aktiv. Klicke auf \"Automatisch "
-                               "verbinden\"."));
+                               "Das virtuelle Kabel ist vorhanden, aber die Ausgabe ist nicht aktiv. Klicke auf der Seite "
+                               "\"Virtuelles Mikrofon\" auf \"Automatisch verbinden\"."));
     if (in.monitorIsCable)
         issues.push_back(issue(2, "loop", "Rückkopplungsgefahr",
                                "Monitoring und virtuelles Mikrofon nutzen dasselbe Ausgabegerät. Wähle für das Monitoring "
@@ -55,9 +54,8 @@ std::vector<DiagnosticIssue> diagnose(const DiagnosticInput& in)
                                "Audio-Interface – verzerrte Aufnahmen lassen sich nachträglich nicht reparieren."));
     if (in.inputOpen && in.digitalSilence)
         issues.push_back(issue(1, "digital-silence", "Kein Signal vom Mikrofon",
-                               "Das Gerät liefert nur Stille. Prüfe Stummschalter am Mikrofon/Headset und die "
-                               "Windows-Datenschutz-einstellung \"Apps den Zugriff auf das Mikrofon erlauben\" (inkl. "
-                               "Desktop-Apps)."));
+                               "Das Gerät liefert nur Stille. Prüfe den Stummschalter am Mikrofon/Headset und ob das "
+                               "Gerät in den Soundeinstellungen stummgeschaltet ist."));
     else if (in.inputOpen && in.voiceRecent && in.voiceLevel < -36.0f)
         issues.push_back(issue(1, "too-quiet", "Mikrofon zu leise",
                                "Deine Stimme kommt sehr leise an. Erhöhe die Hardware-Verstärkung oder sprich näher am "

@@ -88,16 +88,42 @@ void AudioEngine::setDeviceType(const juce::String& name)
     reopenAll();
 }
 
-juce::StringArray AudioEngine::deviceNames(bool inputs)
+juce::AudioIODeviceType* AudioEngine::currentType()
 {
     for (auto* manager : {&inputManager, &cableManager})
         for (auto* type : manager->getAvailableDeviceTypes())
             if (type->getTypeName() == deviceType)
-            {
-                type->scanForDevices();
-                return type->getDeviceNames(inputs);
-            }
-    return {};
+                return type;
+    return nullptr;
+}
+
+juce::StringArray AudioEngine::deviceNames(bool inputs)
+{
+    auto* type = currentType();
+    if (type == nullptr)
+        return {};
+    type->scanForDevices();
+    return type->getDeviceNames(inputs);
+}
+
+juce::StringArray AudioEngine::listDeviceNames(bool inputs)
+{
+    auto* type = currentType();
+    if (type == nullptr)
+        return {};
+    if (auto* pipeWire = dynamic_cast<PipeWireDeviceType*>(type))
+        pipeWire->refreshFromCache();
+    else if (type->getDeviceNames(inputs).isEmpty())
+        type->scanForDevices();
+    return type->getDeviceNames(inputs);
+}
+
+juce::String AudioEngine::getDefaultOutputDeviceName()
+{
+    const auto names = getOutputDeviceNames();
+    auto* type = currentType();
+    const int index = type != nullptr ? type->getDefaultDeviceIndex(false) : -1;
+    return index >= 0 && index < names.size() ? names[index] : juce::String();
 }
 
 juce::StringArray AudioEngine::getInputDeviceNames()
@@ -235,6 +261,12 @@ bool AudioEngine::looksLikeSpeaker(const juce::String& name)
            && !name.containsIgnoreCase("Headphone") && !name.containsIgnoreCase("Kopfh");
 }
 
+int AudioEngine::startCapture(double seconds)
+{
+    const double rate = inputRate.load() > 0.0 ? inputRate.load() : 48000.0;
+    return capture.start(static_cast<int>(seconds * rate));
+}
+
 void AudioEngine::setParams(const ChainParams& params)
 {
     paramMailbox.write(params);
@@ -370,6 +402,7 @@ void AudioEngine::processInput(const float* const* in, int numIn, float* const* 
             std::fill(original, original + length, 0.0f);
         }
 
+        capture.write(original, length);
         const bool silent = std::all_of(original, original + length, [](float v) { return v == 0.0f; });
         silentSamples.store(silent ? silentSamples.load() + length : 0);
 
@@ -412,10 +445,18 @@ void AudioEngine::processMonitor(float* const* out, int numOut, int n)
     zero(out, numOut, n);
     if (n > maxChunk || !monitorMatches.load() || monitorIsCable.load())
         return;
+    const float volume = monitorVolume.load();
+    // A playing preview takes the place of the live voice.
+    if (preview.render(monitorScratch.data(), n, monitorOutputRate.load(), volume))
+    {
+        for (int c = 0; c < numOut; ++c)
+            if (out[c] != nullptr)
+                std::copy(monitorScratch.begin(), monitorScratch.begin() + n, out[c]);
+        return;
+    }
     if (!monitoring.load() || !inputActive.load())
         return;
     monitorBridge->read(monitorScratch.data(), n, clockSeconds());
-    const float volume = monitorVolume.load();
     for (int c = 0; c < numOut; ++c)
         if (out[c] != nullptr)
             for (int i = 0; i < n; ++i)
@@ -475,7 +516,11 @@ void AudioEngine::timerCallback()
         status.inputDeviceName = device->getName();
         status.inputSampleRate = device->getCurrentSampleRate();
         status.inputBufferSize = device->getCurrentBufferSizeSamples();
-        status.inputChannels = device->getActiveInputChannels().countNumberOfSetBits();
+        // A PipeWire stream always carries two channels; the device's own count is what it has.
+        auto* pipeWire = dynamic_cast<PipeWireDevice*>(device);
+        status.inputChannels = pipeWire != nullptr && pipeWire->deviceChannels() > 0
+                                   ? pipeWire->deviceChannels()
+                                   : device->getActiveInputChannels().countNumberOfSetBits();
         status.inputBitDepth = device->getCurrentBitDepth();
         if (actions.reopenStalledInput)
         {
@@ -483,6 +528,20 @@ void AudioEngine::timerCallback()
             setInputDevice(inputDeviceName);
         }
     }
+
+    // A cable that appeared while none is open (made by the program or a tool, or back with a
+    // restarted server) is connected at once: sending never shows on while nothing is sent.
+    if (cableRouting.load() && !seen.cableRunning && !outputs.contains(cableDeviceName))
+        for (const auto& name : outputs)
+            if (isCableName(name))
+            {
+                juce::Logger::writeToLog(juce::String::fromUTF8("Virtuelles Kabel gefunden – verbinde: ") + name);
+                setCableDevice(name);
+                seen.cableRunning = isRunning(cableManager, cableDeviceName);
+                if (onCableConnected)
+                    onCableConnected(name);
+                break;
+            }
 
     status.cableRunning = seen.cableRunning;
     status.cableDeviceName = cableDeviceName;

@@ -14,6 +14,8 @@
 #include "engine/DeviceBridge.h"
 #include "engine/EngineStatus.h"
 #include "engine/History.h"
+#include "engine/PreviewPlayer.h"
+#include "engine/RawCapture.h"
 #include "engine/TripleBuffer.h"
 #include "engine/Watchdog.h"
 #include "platform/PipeWireDeviceType.h"
@@ -53,6 +55,11 @@ public:
     void setDeviceType(const juce::String& name);
     juce::StringArray getInputDeviceNames();
     juce::StringArray getOutputDeviceNames();
+    // The same lists without waiting on the sound server: what its announcements have brought
+    // (PipeWire), or the last scan (other types; scanned once if never).
+    juce::StringArray listDeviceNames(bool inputs);
+    // The device type's default output (on PipeWire the desktop's default sink); empty when none.
+    juce::String getDefaultOutputDeviceName();
     juce::String setInputDevice(const juce::String& name);
     juce::String setCableDevice(const juce::String& name);
     juce::String setMonitorDevice(const juce::String& name);
@@ -79,6 +86,17 @@ public:
     bool isMonitorRunning() { return isRunning(monitorManager, monitorDeviceName); }
     ChainMeters& meters() { return chain->meters(); }
     void getHistory(bool processed, float* out) const { history->read(processed, out); }
+
+    // The unprocessed microphone recorded into memory (test recording, calibration): seconds at
+    // the input's rate; returns the capture's generation.
+    int startCapture(double seconds);
+    RawCapture& rawCapture() { return capture; }
+    // Takes played on the monitoring output (the caller makes sure that output is open).
+    PreviewPlayer& previewPlayer() { return preview; }
+
+    // A cable that appears while none is open (made by the program or a tool, or back with a
+    // restarted sound server) is connected by the watchdog and named here.
+    std::function<void(const juce::String&)> onCableConnected;
 
     // Drives the chain from the synthetic demo voice for the screenshots (no device open).
     void runDemoFeed(double seconds);
@@ -138,6 +156,7 @@ private:
                             juce::AudioIODeviceCallback& callback);
     juce::String tryOpen(juce::AudioDeviceManager& manager, const juce::String& type, const juce::String& name,
                          bool isInput);
+    juce::AudioIODeviceType* currentType();
     juce::StringArray deviceNames(bool inputs);
     void timerCallback() override;
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
@@ -202,6 +221,9 @@ private:
     std::vector<float> originalScratch, processedScratch, cableScratch, monitorScratch;
     std::unique_ptr<DeviceBridge> cableBridge, monitorBridge;
     std::unique_ptr<History> history;
+
+    RawCapture capture;
+    PreviewPlayer preview;
 
     bool demoMode = false;
     DemoVoice demoVoice;

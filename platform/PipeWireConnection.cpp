@@ -3,6 +3,7 @@
 #include <pipewire/extensions/metadata.h>
 #include <pipewire/pipewire.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -126,20 +127,33 @@ PipeWireConnection::~PipeWireConnection()
         pw_thread_loop_destroy(loop);
 }
 
+namespace
+{
+// One attempt to connect at a time (it may wait for the server); the pointer itself under a lock
+// of its own, so that current() never waits behind an attempt.
+std::mutex attemptMutex, pointerMutex;
+std::weak_ptr<PipeWireConnection> sharedConnection;
+}  // namespace
+
+std::shared_ptr<PipeWireConnection> PipeWireConnection::current()
+{
+    const std::lock_guard lock(pointerMutex);
+    return sharedConnection.lock();
+}
+
 std::shared_ptr<PipeWireConnection> PipeWireConnection::shared()
 {
-    static std::mutex mutex;
-    static std::weak_ptr<PipeWireConnection> existing;
     static double lastAttempt = -1.0e9;
-    const std::lock_guard lock(mutex);
-    auto connection = existing.lock();
+    const std::lock_guard attempt(attemptMutex);
+    auto connection = current();
     if (connection != nullptr && (connection->connected() || nowMs() - lastAttempt < 1000.0))
         return connection;
     lastAttempt = nowMs();
     auto fresh = std::make_shared<PipeWireConnection>();
     if (connection == nullptr || fresh->connected())
     {
-        existing = fresh;
+        const std::lock_guard lock(pointerMutex);
+        sharedConnection = fresh;
         return fresh;
     }
     return connection;  // the server still does not answer: keep the old one, try again later
@@ -188,6 +202,52 @@ juce::String PipeWireConnection::defaultNodeName(bool source)
     auto name = source ? defaultSource : defaultSink;
     pw_thread_loop_unlock(loop);
     return name;
+}
+
+bool PipeWireConnection::requestDefaultSource(const juce::String& nodeName)
+{
+    if (!connected() || nodeName.isEmpty())
+        return false;
+    // The value is JSON: written by the JSON writer, so that a name with quotes or backslashes
+    // stays one name.
+    auto object = std::make_unique<juce::DynamicObject>();
+    object->setProperty("name", nodeName);
+    const auto value = juce::JSON::toString(juce::var(object.release()), juce::JSON::FormatOptions{}.withSpacing(juce::JSON::Spacing::none));
+
+    pw_thread_loop_lock(loop);
+    const bool exists = std::any_of(nodes.begin(), nodes.end(), [&](const AudioNode& n) { return n.isSource && n.name == nodeName; });
+    int result = -1;
+    if (exists && metadata != nullptr)
+        result = pw_metadata_set_property(reinterpret_cast<pw_metadata*>(metadata), PW_ID_CORE,
+                                          "default.configured.audio.source", "Spa:String:JSON", value.toRawUTF8());
+    pw_thread_loop_unlock(loop);
+    return result >= 0;
+}
+
+bool PipeWireConnection::hasDefaultMetadata()
+{
+    if (!connected())
+        return false;
+    pw_thread_loop_lock(loop);
+    const bool there = metadata != nullptr;
+    pw_thread_loop_unlock(loop);
+    return there;
+}
+
+int PipeWireConnection::destroyNodes(const juce::StringArray& nodeNames)
+{
+    if (!connected())
+        return 0;
+    int count = 0;
+    pw_thread_loop_lock(loop);
+    for (const auto& [id, name] : allNodeNames)
+        if (nodeNames.contains(name))
+        {
+            pw_registry_destroy(registry, id);
+            ++count;
+        }
+    pw_thread_loop_unlock(loop);
+    return count;
 }
 
 bool PipeWireConnection::createLingeringObject(const char* factory, const char* type, uint32_t version,
@@ -300,12 +360,15 @@ void PipeWireConnection::added(uint32_t id, const char* type, const spa_dict* pr
 void PipeWireConnection::nodeInfo(uint32_t id, const spa_dict* props)
 {
     const char* rate = props != nullptr ? spa_dict_lookup(props, "audio.rate") : nullptr;
+    const char* channels = props != nullptr ? spa_dict_lookup(props, "audio.channels") : nullptr;
     for (auto& node : nodes)
         if (node.id == id)
         {
             node.hasInfo = true;
             if (rate != nullptr)
                 node.rate = juce::String(rate).getDoubleValue();
+            if (channels != nullptr)
+                node.channels = juce::String(channels).getIntValue();
         }
 }
 

@@ -32,6 +32,7 @@ struct AudioNode
     juce::String description;  // node.description, which the user sees
     bool isSource = false;
     double rate = 0.0;         // the node's own audio.rate when it has a fixed one
+    int channels = 0;          // its audio.channels when it names them
     bool hasInfo = false;      // its full properties have arrived
 };
 
@@ -48,6 +49,9 @@ public:
     // The process's connection: the existing one while the server answers; after the server
     // went away, a new one once it answers again (tried at most once a second).
     static std::shared_ptr<PipeWireConnection> shared();
+    // The process's connection as it is, without trying to connect (null when there was none):
+    // for readers that must not wait.
+    static std::shared_ptr<PipeWireConnection> current();
 
     // Connected and the server has not gone away since.
     bool connected() const { return core != nullptr && !lost.load(); }
@@ -62,7 +66,20 @@ public:
     std::vector<AudioNode> audioNodes(bool* complete = nullptr);
 
     // node.name of the server's default source or sink; empty when the server names none.
+    // Kept current by a listener on the server's "default" metadata: no round trip.
     juce::String defaultNodeName(bool source);
+
+    // Asks the session manager to make the source with this node.name the default microphone
+    // ("default.configured.audio.source" in the "default" metadata; the session manager then
+    // sets the effective default and remembers the choice). Returns at once; false when the
+    // server has no such source or no "default" metadata.
+    bool requestDefaultSource(const juce::String& nodeName);
+    // The server has the "default" metadata (a session manager runs).
+    bool hasDefaultMetadata();
+
+    // Asks the server to destroy the nodes with these node.names; returns how many it was asked
+    // to destroy.
+    int destroyNodes(const juce::StringArray& nodeNames);
 
     // Asks the server to make an object with one of its factories ("adapter" for a node,
     // "link-factory" for a link) that stays when this process ends (object.linger). Waits for

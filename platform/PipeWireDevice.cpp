@@ -14,9 +14,9 @@ struct PipeWireDevice::Listener
 };
 
 PipeWireDevice::PipeWireDevice(std::shared_ptr<PipeWireConnection> c, const juce::String& description,
-                               const juce::String& node, bool capture, double fixedRate)
+                               const juce::String& node, bool capture, double fixedRate, int nodeChannels)
     : juce::AudioIODevice(description, "PipeWire"), connection(std::move(c)), nodeName(node), isCapture(capture),
-      nodeRate(fixedRate), listener(std::make_unique<Listener>())
+      channelsOfNode(nodeChannels), nodeRate(fixedRate), listener(std::make_unique<Listener>())
 {
     for (auto& channel : channelBuffers)
         channel.assign(maxFrames, 0.0f);

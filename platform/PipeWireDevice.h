@@ -30,7 +30,11 @@ public:
     static constexpr int streamChannels = 2;
 
     PipeWireDevice(std::shared_ptr<PipeWireConnection> connection, const juce::String& description,
-                   const juce::String& nodeName, bool capture, double fixedRate);
+                   const juce::String& nodeName, bool capture, double fixedRate, int nodeChannels = 0);
+
+    // The channels of the device itself (a mono microphone has one), which the stream mixes
+    // up to its two; 0 when the server does not say.
+    int deviceChannels() const { return channelsOfNode; }
     ~PipeWireDevice() override;
 
     juce::StringArray getOutputChannelNames() override;
@@ -78,6 +82,7 @@ private:
     std::shared_ptr<PipeWireConnection> connection;
     juce::String nodeName;
     bool isCapture;
+    int channelsOfNode = 0;
     double nodeRate;
     pw_stream* stream = nullptr;
     struct Listener;

@@ -31,20 +31,26 @@ void PipeWireDeviceType::scanForDevices()
         if (connection->audioNodes(&complete); !complete)
             connection->roundTrip(scanWaitMs);
 
+    refreshFromCache();
+}
+
+void PipeWireDeviceType::refreshFromCache()
+{
+    // The server's default source and sink head their lists, as the system's own device lists
+    // have them: a program that takes the first device takes the user's choice.
     inputNames.clear();
     outputNames.clear();
-    defaultInput = defaultOutput = 0;
     const auto defaultSource = connection->defaultNodeName(true);
     const auto defaultSink = connection->defaultNodeName(false);
     for (const auto& node : connection->audioNodes())
     {
         auto& names = node.isSource ? inputNames : outputNames;
-        if (!names.contains(node.description))
-        {
-            if (node.name == (node.isSource ? defaultSource : defaultSink))
-                (node.isSource ? defaultInput : defaultOutput) = names.size();
+        if (names.contains(node.description))
+            continue;
+        if (node.name == (node.isSource ? defaultSource : defaultSink))
+            names.insert(0, node.description);
+        else
             names.add(node.description);
-        }
     }
 }
 
@@ -53,9 +59,9 @@ juce::StringArray PipeWireDeviceType::getDeviceNames(bool wantInputNames) const
     return wantInputNames ? inputNames : outputNames;
 }
 
-int PipeWireDeviceType::getDefaultDeviceIndex(bool forInput) const
+int PipeWireDeviceType::getDefaultDeviceIndex(bool) const
 {
-    return forInput ? defaultInput : defaultOutput;
+    return 0;  // the default heads the list
 }
 
 int PipeWireDeviceType::getIndexOfDevice(juce::AudioIODevice* device, bool asInput) const
@@ -72,7 +78,7 @@ juce::AudioIODevice* PipeWireDeviceType::createDevice(const juce::String& output
         return nullptr;
     for (const auto& node : connection->audioNodes())
         if (node.isSource == capture && node.description == wanted)
-            return new PipeWireDevice(connection, node.description, node.name, capture, node.rate);
+            return new PipeWireDevice(connection, node.description, node.name, capture, node.rate, node.channels);
     return nullptr;
 }
 

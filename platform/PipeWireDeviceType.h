@@ -1,8 +1,8 @@
 #pragma once
 
 // A juce::AudioIODeviceType on the PipeWire sound server: it lists the server's audio sources
-// (inputs) and sinks (outputs) by their descriptions, names the server's default source and
-// sink as the default devices, and opens one PipeWireDevice per device. When the server goes
+// (inputs) and sinks (outputs) by their descriptions, the server's default source and sink
+// first (they are the default devices), and opens one PipeWireDevice per device. When the server goes
 // away (a restart or a crash), the next scan connects to it anew once it answers again.
 //
 // Threads: the type is used from the message thread.
@@ -30,6 +30,9 @@ public:
     bool isConnected() const;
 
     void scanForDevices() override;
+    // The lists from what the connection's listeners have seen so far, without asking the
+    // server (no wait): for the pages, which must never wait on the server.
+    void refreshFromCache();
     juce::StringArray getDeviceNames(bool wantInputNames = false) const override;
     int getDefaultDeviceIndex(bool forInput) const override;
     int getIndexOfDevice(juce::AudioIODevice* device, bool asInput) const override;
@@ -39,7 +42,6 @@ public:
 private:
     std::shared_ptr<PipeWireConnection> connection;
     juce::StringArray inputNames, outputNames;
-    int defaultInput = 0, defaultOutput = 0;
 };
 
 // The ALSA library prints its complaints straight to the terminal (the framework's device

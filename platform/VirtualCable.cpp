@@ -70,7 +70,7 @@ juce::String dropInText()
 {
     return juce::String("# The virtual cable of Varanel Pro: the processed voice played into \"CABLE Input\"\n"
                         "# comes out of \"CABLE Output\", which other programs choose as their microphone.\n"
-                        "# Written by varanel-live --create-cable; delete this file to remove the cable.\n"
+                        "# Written by Varanel Pro (or varanel-live --create-cable); delete this file to remove the cable.\n"
                         "context.modules = [\n"
                         "    { name = libpipewire-module-loopback\n"
                         "        args = {\n"
@@ -90,6 +90,45 @@ juce::String dropInText()
            "        }\n"
            "    }\n"
            "]\n";
+}
+
+bool exists(PipeWireConnection& connection)
+{
+    connection.roundTrip(PipeWireConnection::firstAnswerMs);
+    return hasBothEnds(connection);
+}
+
+bool isOurs(PipeWireConnection& connection)
+{
+    if (dropInFile().existsAsFile())
+        return true;
+    for (const auto& node : connection.audioNodes())
+        if (node.name == inputNodeName || node.name == outputNodeName)
+            return true;
+    return false;
+}
+
+juce::String remove(PipeWireConnection& connection)
+{
+    if (!connection.connected())
+        return "Kein PipeWire-Server erreichbar.";
+    connection.roundTrip(PipeWireConnection::firstAnswerMs);
+    if (!isOurs(connection))
+        return juce::String::fromUTF8("Dieses virtuelle Kabel wurde nicht von Varanel Pro angelegt und bleibt bestehen.");
+    const auto file = dropInFile();
+    if (file.exists() && !file.deleteFile())
+        return juce::String::fromUTF8("Die Kabel-Einstellung konnte nicht gelöscht werden: ") + file.getFullPathName();
+
+    auto anyEndLeft = [&] {
+        for (const auto& node : connection.audioNodes())
+            if (node.name == inputNodeName || node.name == outputNodeName)
+                return true;
+        return false;
+    };
+    connection.destroyNodes({inputNodeName, outputNodeName});
+    if (!waitFor(connection, [&] { return !anyEndLeft(); }))
+        return "Das virtuelle Kabel konnte nicht entfernt werden.";
+    return {};
 }
 
 Result create(PipeWireConnection& connection)

@@ -8,7 +8,7 @@
 // server that runs now the same two ends are made by the server's own factories, so they stay
 // when this process ends and need no restart.
 //
-// Threads: message thread (it waits for the server's answers).
+// Threads: a worker thread (these wait for the server's answers, up to a few seconds).
 
 #include <juce_core/juce_core.h>
 
@@ -38,6 +38,16 @@ struct Result
 // When the running server has no cable: writes the drop-in, makes the cable for the running
 // server and waits until both ends appear. A cable that is there already is left as it is.
 Result create(PipeWireConnection& connection);
+
+// Whether both ends of the cable are there, by their descriptions (whoever made them).
+bool exists(PipeWireConnection& connection);
+// Whether the cable is this program's: its drop-in exists or its ends carry our node names.
+bool isOurs(PipeWireConnection& connection);
+
+// Removes this program's cable: the drop-in, and the two ends from the running server (waits
+// until they are gone). A cable that another set-up made is left alone. German message on
+// failure, empty on success.
+juce::String remove(PipeWireConnection& connection);
 
 }  // namespace cable
 }  // namespace vrn

@@ -1,5 +1,9 @@
 #include "state/AppState.h"
 
+#include "platform/DefaultMicrophone.h"
+#include "platform/PipeWireConnection.h"
+#include "platform/RunningProcesses.h"
+#include "platform/VirtualCable.h"
 #include "state/Backup.h"
 #include "state/Documents.h"
 #include "state/StartupCleanup.h"
@@ -32,9 +36,30 @@ bool containsAny(const juce::String& name, std::initializer_list<const char*> pa
     return false;
 }
 
+// A microphone that is the cable's own output, or this program's: never remembered as the
+// microphone to go back to.
+bool isVirtualMicrophone(const juce::String& name)
+{
+    return containsAny(name, {"CABLE Output", "VB-Audio", "Varanel"});
+}
+
+AppState::Desktop systemDesktop()
+{
+    AppState::Desktop d;
+    d.defaultMicrophoneId = [] { return getDefaultMicrophoneId(); };
+    d.defaultMicrophoneName = [] { return vrn::getDefaultMicrophoneName(); };
+    d.setDefaultEndpoint = [](const juce::String& id) { return setDefaultEndpoint(id); };
+    d.setDefaultMicrophoneByName = [](const juce::StringArray& patterns) { return setDefaultMicrophoneByName(patterns); };
+    d.runningProcesses = [] { return vrn::getRunningProcesses(); };
+    d.createCable = [] { return cable::create(*PipeWireConnection::shared()).error; };
+    d.removeCable = [] { return cable::remove(*PipeWireConnection::shared()); };
+    return d;
+}
+
 }  // namespace
 
-AppState::AppState(AudioEngine& audioEngine, const AppPaths& appPaths) : engine(audioEngine), paths(appPaths)
+AppState::AppState(AudioEngine& audioEngine, const AppPaths& appPaths)
+    : engine(audioEngine), paths(appPaths), desktop(systemDesktop()), worker(std::make_unique<juce::ThreadPool>(1))
 {
     // Before the settings are read: a damaged file would otherwise load as defaults and be
     // overwritten by them at the next save.
@@ -53,6 +78,7 @@ AppState::AppState(AudioEngine& audioEngine, const AppPaths& appPaths) : engine(
     }
 
     engine.onDevicesChanged = [this] { notifyDevices(); };
+    engine.onCableConnected = [this](const juce::String& name) { settings().setValue("cableDevice", name); };
     paths.presetsFolder().createDirectory();
     startTimer(1000);
 }
@@ -60,8 +86,12 @@ AppState::AppState(AudioEngine& audioEngine, const AppPaths& appPaths) : engine(
 AppState::~AppState()
 {
     stopTimer();
+    // A job waits on the sound server for a few seconds at most; its result is dropped.
+    worker->removeAllJobs(true, 10000);
+    worker.reset();
     writeState();
     engine.onDevicesChanged = nullptr;
+    engine.onCableConnected = nullptr;
     if (settings().needsToBeSaved() && settings().save())
         syncFolder(paths.dataFolder);
 }
@@ -180,9 +210,9 @@ juce::String AppState::createBackup(const juce::File& target)
     return vrn::createBackup(settings(), paths.presetsFolder(), target);
 }
 
-juce::String AppState::restoreBackup(const juce::File& source)
+juce::String AppState::restoreBackup(const juce::File& source, bool takeServerUrl)
 {
-    auto message = vrn::restoreBackup(settings(), paths.presetsFolder(), source);
+    auto message = vrn::restoreBackup(settings(), paths.presetsFolder(), source, takeServerUrl);
     ++presetsVersion;
     if (message.isEmpty())
         reloadFromSettings();
@@ -191,6 +221,7 @@ juce::String AppState::restoreBackup(const juce::File& source)
 
 void AppState::reloadFromSettings()
 {
+    forgetRememberedSound();
     SoundState restored;
     if (readStateDocument(settings().getValue("state"), restored))
     {
@@ -227,7 +258,7 @@ void AppState::timerCallback()
         syncFolder(paths.dataFolder);
     settingsPending = pending;
     if (++ticks % 3 == 0)
-        checkPrograms();
+        requestProcessScan();
 }
 
 void AppState::writeState()
@@ -285,6 +316,7 @@ void AppState::setInputDevice(const juce::String& name)
         return;
     saveProfile(getInputDeviceName());
     settings().setValue("inputDevice", name);
+    forgetRememberedSound();
     if (!loadProfile(name))
     {
         // A microphone never used before keeps the current sound at its own, neutral level.
@@ -361,12 +393,19 @@ bool AppState::ensureMonitorDevice()
     if (engine.isMonitorRunning())
         return true;
     const auto outputs = engine.getOutputDeviceNames();
+    auto usable = [&](const juce::String& name) {
+        return name.isNotEmpty() && outputs.contains(name) && !AudioEngine::isCableName(name) && name != getCableDeviceName();
+    };
+    // The stored choice, else the desktop's default output (where the user hears the desktop),
+    // else headphones by name, else the first output that is not the cable.
     juce::String choice = getMonitorDeviceName();
-    if (choice.isEmpty() || !outputs.contains(choice) || choice == getCableDeviceName())
+    if (!usable(choice))
+        choice = engine.getDefaultOutputDeviceName();
+    if (!usable(choice))
     {
         choice = {};
         for (const auto& name : outputs)
-            if (!AudioEngine::isCableName(name) && containsAny(name, {"Kopfh", "Headphone", "Headset", "HyperX"}))
+            if (usable(name) && containsAny(name, {"Kopfh", "Headphone", "Headset", "HyperX"}))
             {
                 choice = name;
                 break;
@@ -374,7 +413,7 @@ bool AppState::ensureMonitorDevice()
     }
     if (choice.isEmpty())
         for (const auto& name : outputs)
-            if (!AudioEngine::isCableName(name))
+            if (usable(name))
             {
                 choice = name;
                 break;
@@ -383,6 +422,30 @@ bool AppState::ensureMonitorDevice()
         return false;
     setMonitorDevice(choice);
     return engine.isMonitorRunning();  // listed is not enough: it must have opened
+}
+
+juce::String AppState::startMonitoring()
+{
+    if (!ensureMonitorDevice())
+    {
+        setMonitoring(false);
+        return getMonitorDeviceName().isEmpty()
+                   ? juce::String::fromUTF8("Kein Ausgabegerät zum Mithören gefunden. Schließe Kopfhörer an oder wähle sie unter \"Mikrofon & Geräte\".")
+                   : juce::String::fromUTF8("Das Ausgabegerät zum Mithören lässt sich nicht öffnen: ") + getMonitorDeviceName();
+    }
+    if (!setMonitoring(true))
+        return juce::String::fromUTF8("Das virtuelle Mikrofon kann nicht zum Mithören dienen. Wähle unter \"Mikrofon & Geräte\" deine Kopfhörer.");
+    return {};
+}
+
+juce::String AppState::playPreview(PreviewSource source, bool loop)
+{
+    if (!ensureMonitorDevice())
+        return juce::String::fromUTF8("Kein Ausgabegerät zum Abspielen gefunden. Schließe Kopfhörer an oder wähle sie unter \"Mithören\".");
+    auto& preview = engine.previewPlayer();
+    preview.setSource(source);
+    preview.start(loop);
+    return {};
 }
 
 void AppState::applyStartupDevices()
@@ -396,10 +459,12 @@ void AppState::applyStartupDevices()
     monitoring = false;
     engine.setMonitoring(false);
 
+    // First start: the desktop's default microphone, which heads the device list, unless it is
+    // the cable's own output or a sink's monitor (the voice would loop or be the desktop's sound).
     auto input = getInputDeviceName();
     if (input.isEmpty())
         for (const auto& name : engine.getInputDeviceNames())
-            if (!containsAny(name, {"CABLE Output", "VB-Audio"}))
+            if (!containsAny(name, {"CABLE Output", "VB-Audio", "Monitor of", "Monitor von"}))
             {
                 input = name;
                 break;
@@ -425,6 +490,208 @@ void AppState::applyStartupDevices()
     const auto monitor = getMonitorDeviceName();
     if (monitor.isNotEmpty() && outputs.contains(monitor))
         engine.setMonitorDevice(monitor);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Default microphone and the virtual cable
+
+void AppState::makeCableDefaultMicrophone(std::function<void(const juce::String&)> done)
+{
+    // The microphone in use before is remembered, unless it is already the cable (a second
+    // press keeps the real one) or could not be read (an empty name must not wipe it).
+    const auto id = desktop.defaultMicrophoneId();
+    const auto name = desktop.defaultMicrophoneName();
+    if (id.isNotEmpty() && !isVirtualMicrophone(name) && !isVirtualMicrophone(id) && !id.startsWith("varanel-cable"))
+    {
+        settings().setValue("prevDefaultMicId", id);
+        settings().setValue("prevDefaultMicName", name);
+    }
+    auto set = desktop.setDefaultMicrophoneByName;
+    inBackground<juce::String>([set] { return set({"CABLE Output", "VB-Audio Virtual Cable", "Varanel Pro Microphone"}); },
+                               [done = std::move(done)](juce::String message) {
+                                   if (done)
+                                       done(message);
+                               });
+}
+
+void AppState::restorePreviousDefaultMicrophone(std::function<void(const juce::String&)> done)
+{
+    const auto id = settings().getValue("prevDefaultMicId");
+    if (id.isEmpty())
+    {
+        if (done)
+            done(juce::String::fromUTF8("Es wurde kein früheres Standardmikrofon gespeichert."));
+        return;
+    }
+    auto set = desktop.setDefaultEndpoint;
+    inBackground<juce::String>([set, id] { return set(id); },
+                               [this, id, done = std::move(done)](juce::String message) {
+                                   // Only a restore that worked forgets the microphone: a failed
+                                   // one can be repeated.
+                                   if (message.isEmpty() && settings().getValue("prevDefaultMicId") == id)
+                                       settings().removeValue("prevDefaultMicId");
+                                   if (done)
+                                       done(message);
+                               });
+}
+
+void AppState::createCable(std::function<void(const juce::String&)> done)
+{
+    juce::Logger::writeToLog("Virtuelles Kabel wird angelegt.");
+    inBackground<juce::String>(desktop.createCable, [this, done = std::move(done)](juce::String message) {
+        if (message.isEmpty())
+        {
+            // The engine sends to the new cable at once.
+            message = autoConnectCable();
+            juce::Logger::writeToLog("Virtuelles Kabel angelegt.");
+        }
+        else
+            juce::Logger::writeToLog("Virtuelles Kabel: " + message);
+        notifyDevices();
+        if (done)
+            done(message);
+    });
+}
+
+void AppState::removeCable(std::function<void(const juce::String&)> done)
+{
+    inBackground<juce::String>(desktop.removeCable, [this, done = std::move(done)](juce::String message) {
+        if (message.isEmpty())
+        {
+            juce::Logger::writeToLog("Virtuelles Kabel entfernt.");
+            if (AudioEngine::isCableName(getCableDeviceName()))
+                engine.setCableDevice({});  // nothing to send to; the setting stays for a new cable
+        }
+        notifyDevices();
+        if (done)
+            done(message);
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Per-program switching
+
+void AppState::saveRules(const std::vector<AppRule>& rules)
+{
+    settings().setValue("appRules", rulesText(rules));
+    checkAppRules(nullptr);
+    requestProcessScan();
+}
+
+void AppState::setAppAutoSwitch(bool on)
+{
+    settings().setValue("appAutoSwitch", on);
+    checkAppRules(nullptr);
+    requestProcessScan();
+}
+
+void AppState::checkAppRules()
+{
+    checkAppRules(nullptr);
+}
+
+void AppState::requestProcessScan()
+{
+    const auto rules = loadRules();
+    const bool usable = isAppAutoSwitch()
+                        && std::any_of(rules.begin(), rules.end(), [](const AppRule& r) {
+                               return r.enabled && r.process.isNotEmpty() && r.preset.isNotEmpty();
+                           });
+    if (!usable)
+    {
+        checkAppRules(nullptr);  // nothing to look for: at most a sound to restore
+        return;
+    }
+    if (scanPending)
+        return;
+    scanPending = true;
+
+    // The scan and, when a rule's program runs, the preset listing are read off the message
+    // thread (a few hundred small files).
+    struct Scan
+    {
+        juce::StringArray names;
+        std::optional<std::vector<Preset>> presets;
+    };
+    auto lister = desktop.runningProcesses;
+    const auto folder = paths.presetsFolder();
+    inBackground<Scan>(
+        [lister, folder, rules] {
+            Scan scan;
+            scan.names = lister();
+            for (const auto& rule : rules)
+                if (rule.enabled && scan.names.contains(rule.process.toLowerCase()))
+                {
+                    scan.presets = vrn::listPresets(folder);
+                    break;
+                }
+            return scan;
+        },
+        [this](Scan scan) {
+            scanPending = false;
+            runningProcesses = scan.names;
+            checkAppRules(scan.presets ? &*scan.presets : nullptr);
+        });
+}
+
+void AppState::scanProcessesForTests()
+{
+    runningProcesses = desktop.runningProcesses();
+    checkAppRules(nullptr);
+}
+
+void AppState::checkAppRules(const std::vector<Preset>* given)
+{
+    // The preset listing is read at most once per check, and only when a rule's program runs.
+    std::optional<std::vector<Preset>> read;
+    auto listing = [&]() -> const std::vector<Preset>& {
+        if (given != nullptr)
+            return *given;
+        if (!read)
+            read = listPresets();
+        return *read;
+    };
+    auto findPreset = [&](const juce::String& name) -> const Preset* {
+        for (const auto& preset : listing())
+            if (preset.name == name)
+                return &preset;
+        return nullptr;
+    };
+
+    const auto rules = loadRules();
+    const int wanted = isAppAutoSwitch()
+                           ? wantedRule(rules, runningProcesses, [&](const juce::String& name) { return findPreset(name) != nullptr; })
+                           : -1;
+    if (wanted >= 0)
+    {
+        const auto& rule = rules[static_cast<size_t>(wanted)];
+        if (rule.process == activeProcess)
+            return;  // a preset chosen by hand meanwhile stays
+        const Preset* preset = findPreset(rule.preset);
+        if (preset == nullptr)
+            return;
+        if (activeProcess.isEmpty())
+            remembered = Remembered{params, presetName, modified};
+        activeProcess = rule.process;
+        applyPreset(*preset);
+        juce::Logger::writeToLog("Programm-Profil aktiv: " + rule.process + " -> " + preset->name);
+        return;
+    }
+
+    if (activeProcess.isNotEmpty() && remembered)
+    {
+        params = remembered->params;
+        presetName = remembered->presetName;
+        modified = remembered->modified;
+        stateDirty = true;
+        send();
+        notifyState();
+        juce::Logger::writeToLog("Programm-Profil beendet: " + activeProcess);
+    }
+    else if (activeProcess.isNotEmpty())
+        notifyState();  // the status line changes
+    activeProcess.clear();
+    remembered.reset();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "dsp/SmartControls.h"
 #include "engine/AudioEngine.h"
 #include "state/AppPaths.h"
+#include "state/AppRules.h"
 #include "state/Presets.h"
 #include "state/ShareCode.h"
 
@@ -16,6 +17,8 @@
 #include <juce_events/juce_events.h>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace vrn
@@ -75,7 +78,7 @@ public:
     juce::String createBackup(const juce::File& target);
     // After a successful restore the restored state and microphone profile become the running
     // state, so that nothing written at exit replaces them.
-    juce::String restoreBackup(const juce::File& source);
+    juce::String restoreBackup(const juce::File& source, bool takeServerUrl = false);
 
     // The current microphone's noise data.
     float getNoiseFloor() const { return noiseFloor; }
@@ -94,7 +97,67 @@ public:
     void setMonitorVolume(float gain);
     juce::String autoConnectCable();
     bool ensureMonitorDevice();
+    // Monitoring on, on a device that is there (headphones are chosen when none is set): the
+    // empty text, or why it stays off.
+    juce::String startMonitoring();
     void applyStartupDevices();
+    // Plays the preview's take on the monitoring output, which is opened first (headphones are
+    // chosen when none is set); the empty text, or why nothing plays. Never on the cable.
+    juce::String playPreview(PreviewSource source, bool loop);
+
+    // The desktop's default microphone: the cable made the default, and the one before it put
+    // back. Both run on the worker thread; done receives the message ("" on success) on the
+    // message thread, unless this state has gone.
+    void makeCableDefaultMicrophone(std::function<void(const juce::String&)> done);
+    void restorePreviousDefaultMicrophone(std::function<void(const juce::String&)> done);
+    juce::String getDefaultMicrophoneName() const { return desktop.defaultMicrophoneName(); }
+
+    // The virtual cable made (and removed) by the program, on the worker thread; once made, the
+    // engine sends to it at once. done as above.
+    void createCable(std::function<void(const juce::String&)> done);
+    void removeCable(std::function<void(const juce::String&)> done);
+    bool isWorking() const { return pendingJobs > 0; }
+
+    // Runs work on the state's worker thread (one job after the other) and hands its result to
+    // then on the message thread, unless this state has gone by then.
+    template <typename Result>
+    void inBackground(std::function<Result()> work, std::function<void(Result)> then)
+    {
+        ++pendingJobs;
+        worker->addJob([work = std::move(work), then = std::move(then), self = juce::WeakReference<AppState>(this)]() mutable {
+            auto result = work();
+            juce::MessageManager::callAsync([self, then = std::move(then), result = std::move(result)]() mutable {
+                if (self == nullptr)
+                    return;
+                --self->pendingJobs;
+                then(std::move(result));
+            });
+        });
+    }
+
+    // Per-program switching: while a program of a rule runs, that rule's preset is in use, and
+    // the sound from before returns when none runs. The running programs are read on the worker
+    // thread every three seconds.
+    std::vector<AppRule> loadRules() const { return parseRules(settings().getValue("appRules")); }
+    void saveRules(const std::vector<AppRule>& rules);
+    bool isAppAutoSwitch() const { return settings().getBoolValue("appAutoSwitch", false); }
+    void setAppAutoSwitch(bool on);
+    void checkAppRules();
+    const juce::String& getActiveProcess() const { return activeProcess; }
+    const juce::StringArray& getRunningProcesses() const { return runningProcesses; }
+
+    // What the state asks of the desktop; the tests put stand-ins in.
+    struct Desktop
+    {
+        std::function<juce::String()> defaultMicrophoneId, defaultMicrophoneName;
+        std::function<juce::String(const juce::String&)> setDefaultEndpoint;
+        std::function<juce::String(const juce::StringArray&)> setDefaultMicrophoneByName;
+        std::function<juce::StringArray()> runningProcesses;
+        std::function<juce::String()> createCable, removeCable;
+    };
+    Desktop& desktopForTests() { return desktop; }
+    // One process scan and check now, on this thread.
+    void scanProcessesForTests();
 
     juce::String getInputDeviceName() const { return settings().getValue("inputDevice"); }
     juce::String getCableDeviceName() const { return settings().getValue("cableDevice"); }
@@ -130,6 +193,8 @@ public:
 
     void timerTickForTests() { timerCallback(); }
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE(AppState)
+
 private:
     void timerCallback() override;
     void send();
@@ -141,8 +206,13 @@ private:
     void saveProfile(const juce::String& deviceName);
     bool loadProfile(const juce::String& deviceName);
     void reloadFromSettings();
-    // Per-program preset switching runs here on every third tick.
-    void checkPrograms() {}
+    // Per-program switching: the check with a given preset listing (read when null).
+    void checkAppRules(const std::vector<Preset>* listing);
+    void requestProcessScan();
+    // A microphone's own sound came in (a switch, a restore): the sound remembered by an
+    // active rule belonged to the microphone before and must not come back on this one.
+    void forgetRememberedSound() { remembered.reset(); }
+
 
     AudioEngine& engine;
     AppPaths paths;
@@ -161,6 +231,21 @@ private:
     int presetsVersion = 0;
     bool settingsPending = false;
     juce::String settingsNotice;
+
+    Desktop desktop;
+    std::unique_ptr<juce::ThreadPool> worker;
+    int pendingJobs = 0;
+
+    struct Remembered
+    {
+        ChainParams params;
+        juce::String presetName;
+        bool modified = false;
+    };
+    juce::String activeProcess;
+    std::optional<Remembered> remembered;
+    juce::StringArray runningProcesses;
+    bool scanPending = false;
 };
 
 }  // namespace vrn

@@ -43,7 +43,20 @@ juce::String createBackup(juce::PropertiesFile& settings, const juce::File& pres
     return "Sicherung fehlgeschlagen.";
 }
 
-juce::String restoreBackup(juce::PropertiesFile& settings, const juce::File& presetsFolder, const juce::File& source)
+juce::String differingServerUrl(const juce::PropertiesFile& settings, const juce::File& source)
+{
+    const auto backup = juce::JSON::parse(source.loadFileAsString());
+    if (backup.getDynamicObject() == nullptr || backup.getProperty("format", {}).toString() != backupFormat)
+        return {};
+    const auto* values = backup.getProperty("settings", {}).getDynamicObject();
+    if (values == nullptr || !values->hasProperty("serverUrl"))
+        return {};
+    const auto url = values->getProperty("serverUrl").toString();
+    return normalisedUrl(url) != normalisedUrl(settings.getValue("serverUrl")) ? url : juce::String();
+}
+
+juce::String restoreBackup(juce::PropertiesFile& settings, const juce::File& presetsFolder, const juce::File& source,
+                           bool takeServerUrl)
 {
     juce::var backup;
     if (juce::JSON::parse(source.loadFileAsString(), backup).failed() || backup.getDynamicObject() == nullptr
@@ -59,7 +72,7 @@ juce::String restoreBackup(juce::PropertiesFile& settings, const juce::File& pre
         {
             const auto key = property.name.toString();
             const auto value = property.value.toString();
-            if (key == "serverUrl"
+            if (key == "serverUrl" && !takeServerUrl
                 && normalisedUrl(value) != normalisedUrl(settings.getValue("serverUrl")))
             {
                 juce::Logger::writeToLog(juce::String::fromUTF8("Sicherung: Serveradresse nicht übernommen: ") + value);

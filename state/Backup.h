@@ -16,8 +16,13 @@ juce::String createBackup(juce::PropertiesFile& settings, const juce::File& pres
 // Writes the backup's settings and presets. The settings are saved at once and the presets
 // only after that; when saving fails, the settings in memory are put back as they were, no
 // preset is written and "Wiederherstellung fehlgeschlagen." is returned. A "serverUrl" other
-// than the current one is not taken over (that would move the sign-in to another server
-// without asking); it is skipped and logged.
-juce::String restoreBackup(juce::PropertiesFile& settings, const juce::File& presetsFolder, const juce::File& source);
+// than the current one is taken over only when the user agreed (it moves the sign-in to another
+// server); otherwise it is skipped and logged.
+juce::String restoreBackup(juce::PropertiesFile& settings, const juce::File& presetsFolder, const juce::File& source,
+                           bool takeServerUrl = false);
+
+// The backup's "serverUrl" when it names another server than the settings do (the restore asks
+// the user first); empty otherwise, also for a file that is no backup.
+juce::String differingServerUrl(const juce::PropertiesFile& settings, const juce::File& source);
 
 }  // namespace vrn

@@ -97,27 +97,27 @@ ShareImport importShareCode(const juce::String& text, const juce::File& presetsF
     const auto compact = text.removeCharacters(" \t\r\n");
     const int start = compact.indexOf(prefix);
     if (start < 0)
-        return {juce::String::fromUTF8("Das ist kein Varanel-Pro-Code. Er beginnt immer mit \"VRN1-\"."), {}};
+        return {juce::String::fromUTF8("Das ist kein Varanel-Pro-Code. Er beginnt immer mit \"VRN1-\"."), {}, {}};
 
     juce::MemoryOutputStream decoded;
     if (!juce::Base64::convertFromBase64(decoded, compact.substring(start + 5)) || decoded.getDataSize() == 0)
-        return {damaged, {}};
+        return {damaged, {}, {}};
 
     juce::MemoryBlock inflated;
     if (!decompress(decoded.getMemoryBlock(), inflated))
-        return {damaged, {}};
+        return {damaged, {}, {}};
     const auto* bytes = static_cast<const char*>(inflated.getData());
     const size_t length = std::find(bytes, bytes + inflated.getSize(), '\0') - bytes;
     if (!juce::CharPointer_UTF8::isValidString(bytes, static_cast<int>(length)))
-        return {damaged, {}};
+        return {damaged, {}, {}};
 
     juce::var object;
     if (juce::JSON::parse(juce::String::fromUTF8(bytes, static_cast<int>(length)), object).failed()
         || object.getDynamicObject() == nullptr || object.isArray())
-        return {damaged, {}};
+        return {damaged, {}, {}};
     const juce::var changes = object.getProperty("p", {});
     if (changes.getDynamicObject() == nullptr || changes.isArray())
-        return {damaged, {}};
+        return {damaged, {}, {}};
 
     auto map = toParamMap(standardParams());
     for (const auto& property : changes.getDynamicObject()->getProperties())
@@ -146,8 +146,8 @@ ShareImport importShareCode(const juce::String& text, const juce::File& presetsF
         name = name + " " + (at >= 0 ? newBase.substring(at + name.length()).trim() : newBase);
     }
     if (!writePresetFile(target, presetObject(name, description, params)))
-        return {"Preset konnte nicht gespeichert werden.", {}};
-    return {{}, name.trim()};
+        return {"Preset konnte nicht gespeichert werden.", {}, {}};
+    return {{}, name.trim(), target};
 }
 
 }  // namespace vrn

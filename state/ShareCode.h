@@ -15,6 +15,7 @@ struct ShareImport
 {
     juce::String message;  // empty on success
     juce::String name;     // the new preset's display name
+    juce::File file;       // and its file
 };
 
 // Decodes a pasted code and stores it as a new user preset in the folder; nothing is written

@@ -3,7 +3,7 @@
 #include "dsp/SmartControls.h"
 #include "state/AppPaths.h"
 #include "state/Presets.h"
-#include "ui/Translation.h"
+#include "translation/Translation.h"
 
 namespace vrn
 {

@@ -10,7 +10,7 @@
 #include "platform/PipeWireConnection.h"
 #include "platform/VirtualCable.h"
 #include "tools/ParamsFile.h"
-#include "ui/Translation.h"
+#include "translation/Translation.h"
 
 #include <csignal>
 #include <cstdio>

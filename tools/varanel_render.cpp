@@ -10,7 +10,7 @@
 #include "tools/AudioFile.h"
 #include "tools/StreamRender.h"
 #include "tools/ParamsFile.h"
-#include "ui/Translation.h"
+#include "translation/Translation.h"
 
 #include <algorithm>
 #include <chrono>

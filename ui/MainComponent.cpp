@@ -1,12 +1,17 @@
 #include "ui/MainComponent.h"
 
-#include "ui/Translation.h"
+#include "translation/Translation.h"
 #include "ui/look/Palette.h"
 #include "ui/look/VaranelLookAndFeel.h"
 #include "ui/pages/DashboardPage.h"
+#include "ui/pages/DevicesPage.h"
 #include "ui/pages/DynamicsPage.h"
 #include "ui/pages/EnhancePage.h"
 #include "ui/pages/EqPage.h"
+#include "ui/pages/PresetsPage.h"
+#include "ui/pages/SettingsPage.h"
+#include "ui/pages/SignalChainPage.h"
+#include "ui/pages/VirtualMicPage.h"
 
 namespace vrn::ui
 {
@@ -33,9 +38,14 @@ std::unique_ptr<Page> MainComponent::makePage(int index)
     switch (index)
     {
         case 0: return std::make_unique<DashboardPage>(state);
+        case 1: return std::make_unique<DevicesPage>(state);
         case 3: return std::make_unique<EqPage>(state);
         case 4: return std::make_unique<DynamicsPage>(state);
         case 5: return std::make_unique<EnhancePage>(state);
+        case 7: return std::make_unique<PresetsPage>(state);
+        case 8: return std::make_unique<VirtualMicPage>(state);
+        case 9: return std::make_unique<SignalChainPage>(state);
+        case 10: return std::make_unique<SettingsPage>(state);
         default:
             // Pages still to come show their title.
             return std::make_unique<PendingPage>(state, juce::String::fromUTF8(pageTable[static_cast<size_t>(index)].title));
@@ -257,14 +267,11 @@ void MainComponent::stateChanged()
     repaint(0, 0, getWidth(), std::min(getHeight(), 56));
 }
 
-void MainComponent::refresh(bool forceStatus)
+void MainComponent::refresh(bool forceStatus, bool forcePage)
 {
-    if (isShowing() || forceStatus)
-    {
-        auto& page = *pages[static_cast<size_t>(currentPage)];
-        if (page.isShowing() || forceStatus)
-            page.tick();
-    }
+    auto& page = *pages[static_cast<size_t>(currentPage)];
+    if ((isShowing() && page.isShowing()) || forcePage)
+        page.tick();
     if (forceStatus || ticks % 8 == 0)
         updateStatus();
     ++ticks;

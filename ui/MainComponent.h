@@ -38,7 +38,8 @@ public:
     Page& getPage(int index) { return *pages[static_cast<size_t>(index)]; }
 
     // One refresh as the timer does it (the showing page's tick, and the status every eighth).
-    void refresh(bool forceStatus = false);
+    // Off screen (screenshots) the page is not showing: forcePage ticks it all the same.
+    void refresh(bool forceStatus = false, bool forcePage = false);
     const juce::String& getStatusText() const { return statusText; }
     juce::Colour getStatusColour() const { return statusColour; }
 

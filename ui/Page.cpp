@@ -1,6 +1,7 @@
 #include "ui/Page.h"
 
-#include "ui/Translation.h"
+#include "translation/Translation.h"
+#include "ui/components/WheelScroll.h"
 #include "ui/look/Palette.h"
 #include "ui/look/VaranelLookAndFeel.h"
 
@@ -26,6 +27,14 @@ void Page::stateChanged()
     for (const auto& binding : bindings)
         binding();
     pageStateChanged();
+}
+
+void Page::ScrollArea::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    const auto before = getViewPosition();
+    juce::Viewport::mouseWheelMove(e, wheel);
+    if (getViewPosition() != before)
+        wheelScroll::noteScrolled();
 }
 
 void Page::resized()

@@ -43,8 +43,15 @@ protected:
     AppState& state;
 
 private:
+    // Notes the wheel steps that scroll the page (see WheelScroll.h).
+    class ScrollArea : public juce::Viewport
+    {
+    public:
+        void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    };
+
     std::vector<std::function<void()>> bindings;
-    juce::Viewport viewport;
+    ScrollArea viewport;
     juce::Component contentComponent;
 };
 

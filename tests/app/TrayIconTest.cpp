@@ -5,7 +5,7 @@
 #include "app/TrayIcon.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TrayHost.h"
-#include "ui/Translation.h"
+#include "translation/Translation.h"
 
 #include <gtest/gtest.h>
 

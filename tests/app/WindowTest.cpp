@@ -4,7 +4,7 @@
 #include "app/MainWindow.h"
 #include "engine/AudioEngine.h"
 #include "tests/support/DesktopSession.h"
-#include "ui/Translation.h"
+#include "translation/Translation.h"
 #include "ui/components/Bindings.h"
 #include "ui/components/Knob.h"
 #include "ui/pages/EqPage.h"

@@ -3,7 +3,7 @@
 
 #include "diagnostics/Diagnostics.h"
 #include "dsp/VoiceChain.h"
-#include "ui/Translation.h"
+#include "translation/Translation.h"
 
 #include <random>
 

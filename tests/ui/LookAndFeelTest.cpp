@@ -1,7 +1,7 @@
 // The look and feel's drawing of the standard controls, measured on rendered pixels in both
 // themes, and a sheet of every control written to look-shots/ for a person to look at.
 
-#include "ui/Translation.h"
+#include "translation/Translation.h"
 #include "ui/look/Palette.h"
 #include "ui/look/VaranelLookAndFeel.h"
 #include "tests/support/ShotsFolder.h"

@@ -4,7 +4,7 @@
 #include "ui/MainComponent.h"
 
 #include "engine/AudioEngine.h"
-#include "ui/Translation.h"
+#include "translation/Translation.h"
 #include "ui/look/Palette.h"
 #include "ui/look/VaranelLookAndFeel.h"
 #include "tests/support/ShotsFolder.h"

@@ -11,7 +11,7 @@
 
 #include "dsp/Compressor.h"
 
-#include "ui/Translation.h"
+#include "translation/Translation.h"
 #include "ui/look/Palette.h"
 #include "ui/look/VaranelLookAndFeel.h"
 #include "tests/support/ShotsFolder.h"

@@ -13,7 +13,7 @@
 #include "engine/AudioEngine.h"
 #include "tests/dsp/ChainTestParams.h"
 #include "tests/support/Signals.h"
-#include "ui/Translation.h"
+#include "translation/Translation.h"
 #include "ui/look/Palette.h"
 #include "ui/look/VaranelLookAndFeel.h"
 #include "tests/support/ShotsFolder.h"

@@ -1,7 +1,7 @@
 #include "ui/components/CompCurveView.h"
 
 #include "dsp/Compressor.h"
-#include "ui/Translation.h"
+#include "translation/Translation.h"
 #include "ui/look/Palette.h"
 #include "ui/look/VaranelLookAndFeel.h"
 

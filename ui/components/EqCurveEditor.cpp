@@ -1,7 +1,9 @@
 #include "ui/components/EqCurveEditor.h"
 
+#include "ui/components/WheelScroll.h"
+
 #include "dsp/Biquad.h"
-#include "ui/Translation.h"
+#include "translation/Translation.h"
 #include "ui/components/PlotDrawing.h"
 #include "ui/look/Palette.h"
 #include "ui/look/VaranelLookAndFeel.h"
@@ -139,8 +141,13 @@ void EqCurveEditor::mouseDoubleClick(const juce::MouseEvent& e)
     repaint();
 }
 
-void EqCurveEditor::mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
+void EqCurveEditor::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
+    if (wheelScroll::isScrolling())
+    {
+        juce::Component::mouseWheelMove(e, wheel);  // the page goes on scrolling
+        return;
+    }
     if (wheel.deltaY == 0.0f)
         return;
     const int b = selectedBand;

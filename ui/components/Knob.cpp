@@ -1,6 +1,8 @@
 #include "ui/components/Knob.h"
 
-#include "ui/Translation.h"
+#include "ui/components/WheelScroll.h"
+
+#include "translation/Translation.h"
 #include "ui/look/Palette.h"
 #include "ui/look/VaranelLookAndFeel.h"
 
@@ -55,6 +57,14 @@ Knob::Knob(const Options& options)
     dial.setTitle(tr(options.title));
     dial.setWantsKeyboardFocus(true);
     addAndMakeVisible(dial);
+}
+
+void Knob::Dial::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    if (wheelScroll::isScrolling())
+        juce::Component::mouseWheelMove(e, wheel);  // to the parents, up to the page's scroll area
+    else
+        juce::Slider::mouseWheelMove(e, wheel);
 }
 
 bool Knob::Dial::keyPressed(const juce::KeyPress& key)

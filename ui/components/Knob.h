@@ -45,6 +45,10 @@ private:
     public:
         Dial() : juce::Slider(RotaryHorizontalVerticalDrag, TextBoxBelow) {}
         bool keyPressed(const juce::KeyPress& key) override;
+        // While the page is being scrolled the wheel goes on scrolling it.
+        void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+        void focusGained(FocusChangeType) override { repaint(); }
+        void focusLost(FocusChangeType) override { repaint(); }
     };
 
     juce::Label title;

@@ -1,6 +1,6 @@
 #include "ui/components/LabeledControl.h"
 
-#include "ui/Translation.h"
+#include "translation/Translation.h"
 #include "ui/look/Palette.h"
 #include "ui/look/VaranelLookAndFeel.h"
 
@@ -35,6 +35,21 @@ void styleHintLabel(juce::Label& label, const juce::String& text)
     label.setColour(juce::Label::textColourId, palette().textDim);
     label.setJustificationType(juce::Justification::topLeft);
     label.setMinimumHorizontalScale(1.0f);
+}
+
+int labelHeightFor(const juce::Label& label, int width)
+{
+    const bool asIs = label.isEditable() || static_cast<bool>(label.getProperties().getWithDefault(shownAsIsProperty, false));
+    const auto text = asIs ? label.getText() : tr(label.getText());
+    if (text.isEmpty() || width <= 0)
+        return 0;
+    juce::AttributedString attributed;
+    attributed.append(text, label.getFont());
+    attributed.setWordWrap(juce::AttributedString::byWord);
+    juce::TextLayout layout;
+    const auto border = label.getBorderSize();
+    layout.createLayout(attributed, static_cast<float>(width - border.getLeftAndRight()));
+    return static_cast<int>(std::ceil(layout.getHeight())) + border.getTopAndBottom() + 2;
 }
 
 }  // namespace vrn::ui

@@ -24,4 +24,7 @@ private:
 // A label for a hint inside a section: 13 pt in the dim text colour, top left, never squeezed.
 void styleHintLabel(juce::Label& label, const juce::String& text);
 
+// The height a label needs to show its text (translated, as it is drawn) wrapped at the width.
+int labelHeightFor(const juce::Label& label, int width);
+
 }  // namespace vrn::ui

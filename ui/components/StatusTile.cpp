@@ -1,6 +1,6 @@
 #include "ui/components/StatusTile.h"
 
-#include "ui/Translation.h"
+#include "translation/Translation.h"
 #include "ui/look/Palette.h"
 #include "ui/look/VaranelLookAndFeel.h"
 

@@ -1,6 +1,6 @@
 #include "ui/look/VaranelLookAndFeel.h"
 
-#include "ui/Translation.h"
+#include "translation/Translation.h"
 #include "ui/look/Palette.h"
 
 #include <algorithm>
@@ -118,6 +118,13 @@ float arcOrigin(juce::Slider& slider, float startAngle, float endAngle)
     return startAngle + static_cast<float>(slider.valueToProportionOfLength(0.0)) * (endAngle - startAngle);
 }
 
+// The keyboard focus: a ring in the accent colour just inside the control.
+void drawFocusRing(juce::Graphics& g, juce::Rectangle<float> area, float radius)
+{
+    g.setColour(palette().accent);
+    g.drawRoundedRectangle(area.reduced(1.0f), radius, 2.0f);
+}
+
 }  // namespace
 
 void VaranelLookAndFeel::drawScrollbar(juce::Graphics& g, juce::ScrollBar&, int x, int y, int width, int height,
@@ -143,6 +150,8 @@ void VaranelLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& b
     else if (over)
         base = base.brighter(0.12f);
     drawRoundedBox(g, area, base, button.getToggleState() ? base.brighter(0.3f) : palette().border);
+    if (button.hasKeyboardFocus(false))
+        drawFocusRing(g, area, 6.0f);
 }
 
 void VaranelLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& button, bool, bool)
@@ -179,6 +188,11 @@ void VaranelLookAndFeel::drawToggleButton(juce::Graphics& g, juce::ToggleButton&
 
     g.setColour(juce::Colours::white.withAlpha(disabled ? 0.5f : 1.0f));
     g.fillEllipse(on ? 20.0f : 4.0f, top + 2.0f, 14.0f, 14.0f);
+    if (button.hasKeyboardFocus(false))
+    {
+        g.setColour(p.accent);
+        g.drawRoundedRectangle(0.0f, top - 2.0f, 38.0f, 22.0f, 11.0f, 1.5f);
+    }
 
     g.setColour(disabled ? p.textFaint : p.text);
     g.setFont(uiFont(14.0f));
@@ -196,11 +210,51 @@ juce::AlertWindow* VaranelLookAndFeel::createAlertWindow(const juce::String& tit
                                                         icon, buttons, associated);
     if (box == nullptr)
         return nullptr;
-    box->setBounds(box->getBounds().expanded(25));
+    box->setBounds(box->getBounds().expanded(alertMargin));
+    box->getProperties().set("enlarged", true);
     for (int i = 0; i < box->getNumChildComponents(); ++i)
         if (auto* button = dynamic_cast<juce::TextButton*>(box->getChildComponent(i)))
-            button->setTopLeftPosition(button->getPosition() + juce::Point<int>(25, 40));
+            button->setTopLeftPosition(button->getPosition() + juce::Point<int>(alertMargin, alertMargin + 15));
     return box;
+}
+
+void VaranelLookAndFeel::drawAlertBox(juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
+                                      juce::TextLayout& textLayout)
+{
+    const auto& p = palette();
+    const auto bounds = alert.getLocalBounds().toFloat();
+    g.setColour(alert.findColour(juce::AlertWindow::backgroundColourId));
+    g.fillRoundedRectangle(bounds, 8.0f);
+    g.setColour(alert.findColour(juce::AlertWindow::outlineColourId));
+    g.drawRoundedRectangle(bounds.reduced(0.5f), 8.0f, 1.0f);
+
+    // Boxes made here are larger than the framework laid them out: their content moves in.
+    const int shift = static_cast<bool>(alert.getProperties().getWithDefault("enlarged", false)) ? alertMargin : 0;
+    const auto type = alert.getAlertType();
+    if (type != juce::MessageBoxIconType::NoIcon)
+    {
+        const juce::Rectangle<float> icon(static_cast<float>(shift + 14), static_cast<float>(shift + 14), 52.0f, 52.0f);
+        const bool warning = type == juce::MessageBoxIconType::WarningIcon;
+        const auto colour = warning ? p.amber : p.accent;
+        juce::Path shape;
+        if (warning)
+            shape.addTriangle(icon.getCentreX(), icon.getY(), icon.getRight(), icon.getBottom(), icon.getX(), icon.getBottom());
+        else
+            shape.addEllipse(icon);
+        g.setColour(colour.withAlpha(0.22f));
+        g.fillPath(warning ? shape.createPathWithRoundedCorners(5.0f) : shape);
+        g.setColour(colour);
+        g.setFont(uiFont(30.0f, true));
+        const auto mark = warning ? juce::String("!") : type == juce::MessageBoxIconType::InfoIcon ? juce::String("i") : juce::String("?");
+        g.drawText(mark, icon.withTrimmedTop(warning ? 12.0f : 0.0f), juce::Justification::centred, false);
+    }
+    // Where the framework puts the text, moved in with the rest of the content.
+    const int iconSpace = type != juce::MessageBoxIconType::NoIcon ? 80 : 0;
+    juce::ignoreUnused(textArea);
+    g.setColour(alert.findColour(juce::AlertWindow::textColourId));
+    textLayout.draw(g, juce::Rectangle<int>(1 + iconSpace + shift, 30 + shift, alert.getWidth() - 2 - iconSpace - shift,
+                                            alert.getHeight() - getAlertWindowButtonHeight() - 20 - shift)
+                           .toFloat());
 }
 
 void VaranelLookAndFeel::drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<int>& area, bool separator,
@@ -244,8 +298,8 @@ void VaranelLookAndFeel::drawLabel(juce::Graphics& g, juce::Label& label)
     const int lines = std::max(1, static_cast<int>(static_cast<float>(area.getHeight()) / font.getHeight()));
     g.setColour(label.findColour(juce::Label::textColourId).withMultipliedAlpha(isDisabled(label) ? 0.5f : 1.0f));
     g.setFont(font);
-    g.drawFittedText(label.isEditable() ? label.getText() : tr(label.getText()), area, label.getJustificationType(),
-                     lines, 1.0f);
+    const bool asIs = label.isEditable() || static_cast<bool>(label.getProperties().getWithDefault(shownAsIsProperty, false));
+    g.drawFittedText(asIs ? label.getText() : tr(label.getText()), area, label.getJustificationType(), lines, 1.0f);
 }
 
 void VaranelLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int width, int height, float position,
@@ -270,6 +324,11 @@ void VaranelLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int w
     g.fillEllipse(thumb);
     g.setColour(isDisabled(slider) ? p.textFaint : trackColour);  // a disabled slider shows no accent at all
     g.drawEllipse(thumb.reduced(1.0f), 2.0f);  // the outline inside the 16 px circle
+    if (slider.hasKeyboardFocus(false))
+    {
+        g.setColour(p.accent);
+        g.drawEllipse(thumb.expanded(3.0f), 1.5f);
+    }
 }
 
 void VaranelLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height, float position,
@@ -298,8 +357,8 @@ void VaranelLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int w
     const auto body = juce::Rectangle<float>(2.0f * bodyRadius, 2.0f * bodyRadius).withCentre(centre);
     g.setGradientFill(juce::ColourGradient::vertical(p.control.brighter(0.15f), body.getY(), p.card, body.getBottom()));
     g.fillEllipse(body);
-    g.setColour(p.border.brighter(0.1f));
-    g.drawEllipse(body, 1.0f);
+    g.setColour(slider.hasKeyboardFocus(false) ? p.accent : p.border.brighter(0.1f));
+    g.drawEllipse(body, slider.hasKeyboardFocus(false) ? 2.0f : 1.0f);
 
     // Drawn pointing up from the centre, then turned to the value's angle.
     juce::Path pointer;

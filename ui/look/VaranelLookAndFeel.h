@@ -12,6 +12,10 @@ namespace vrn::ui
 // The framework's default sans-serif typeface, regular or bold.
 juce::Font uiFont(float height, bool bold = false);
 
+// A label with this property set shows its text as it is: the page composed it from texts
+// already translated around a name that must stay as it is (a device's name).
+inline const juce::Identifier shownAsIsProperty{"shownAsIs"};
+
 class VaranelLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
@@ -33,10 +37,15 @@ public:
     void drawToggleButton(juce::Graphics& g, juce::ToggleButton& button, bool over, bool down) override;
 
     // The framework's box with translated texts, 25 px more room on every side.
+    static constexpr int alertMargin = 25;
     juce::AlertWindow* createAlertWindow(const juce::String& title, const juce::String& message,
                                          const juce::String& button1, const juce::String& button2,
                                          const juce::String& button3, juce::MessageBoxIconType icon, int buttons,
                                          juce::Component* associated) override;
+    // The box's card with its icon wholly inside it (the framework lets it run over the
+    // corner) and the text where the larger box has it.
+    void drawAlertBox(juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
+                      juce::TextLayout& textLayout) override;
 
     // The framework's items, laid out and drawn with the translated text.
     void drawPopupMenuItem(juce::Graphics& g, const juce::Rectangle<int>& area, bool separator, bool active,
@@ -52,7 +61,8 @@ public:
                       int buttonH, juce::ComboBox& box) override;
     juce::Font getComboBoxFont(juce::ComboBox&) override { return uiFont(14.0f); }
 
-    // The label's own font, never squeezed; texts the user cannot edit are translated.
+    // The label's own font, never squeezed; texts the user cannot edit are translated (unless
+    // marked to be shown as they are).
     void drawLabel(juce::Graphics& g, juce::Label& label) override;
     juce::Font getLabelFont(juce::Label& label) override { return label.getFont(); }
 

@@ -1,6 +1,7 @@
 #include "ui/pages/DashboardPage.h"
 
-#include "ui/Translation.h"
+#include "translation/Translation.h"
+#include "ui/MessageBox.h"
 #include "ui/components/Bindings.h"
 #include "ui/components/LabeledControl.h"
 #include "ui/look/Palette.h"
@@ -148,14 +149,12 @@ DashboardPage::DashboardPage(AppState& appState)
 
 void DashboardPage::toggleMonitoring()
 {
-    const bool on = monitor.getToggleState();
-    // Monitoring needs a device to be heard on: one is chosen (headphones first) if none runs.
-    if (on && !state.ensureMonitorDevice())
-    {
-        monitor.setToggleState(false, juce::dontSendNotification);
-        return;
-    }
-    state.setMonitoring(on);
+    // Monitoring needs a device to be heard on: one is chosen (headphones first) if none runs,
+    // or it stays off and the user is told why.
+    if (!monitor.getToggleState())
+        state.setMonitoring(false);
+    else if (const auto message = state.startMonitoring(); message.isNotEmpty())
+        showMessageAsync(juce::MessageBoxIconType::WarningIcon, tr(german("Mithören")), tr(message));
     monitor.setToggleState(state.isMonitoring(), juce::dontSendNotification);
 }
 
@@ -277,7 +276,7 @@ void DashboardPage::tick()
         tile(0).setStatus(status.inputLost ? german("Verbindung verloren – warte auf Gerät") : juce::String("Kein Mikrofon aktiv"), p.red);
 
     if (!status.cableInstalled)
-        tile(1).setStatus("VB-CABLE nicht installiert", p.red);
+        tile(1).setStatus("Virtuelles Kabel fehlt", p.red);
     else if (state.isCableRouting() && status.cableRunning)
         tile(1).setStatus("Aktiv: \"CABLE Output\"", p.green);
     else
@@ -298,7 +297,8 @@ void DashboardPage::tick()
         tile(6).setStatus("Sprache erkannt", p.green);
     else
         tile(6).setStatus("Stille", p.textFaint);
-    tile(7).setStatus(juce::String(status.dropouts) + german(" Pufferunterläufe"), facts.underrunRecent ? p.amber : p.green);
+    tile(7).setStatus(juce::String(status.dropouts) + (status.dropouts == 1 ? juce::String(" Pufferunterlauf") : german(" Pufferunterläufe")),
+                      facts.underrunRecent ? p.amber : p.green);
 
     if (const auto text = presentIssues(issues); text != diagnosticsShown)
     {
@@ -311,7 +311,8 @@ void DashboardPage::tick()
 int DashboardPage::layoutContent(int w)
 {
     calibrate.setBounds(20, 20, 230, 38);
-    presets.setBounds(264, 20, 260, 38);
+    // The chooser gives way to the two buttons on the right at narrow widths.
+    presets.setBounds(264, 20, std::clamp(w - 320 - 12 - 264, 160, 260), 38);
     monitor.setBounds(w - 320, 20, 140, 38);
     mute.setBounds(w - 170, 20, 150, 38);
 

@@ -1,7 +1,7 @@
 #include "ui/pages/DynamicsPage.h"
 
 #include "dsp/SmartControls.h"
-#include "ui/Translation.h"
+#include "translation/Translation.h"
 
 #include <cmath>
 

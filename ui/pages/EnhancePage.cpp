@@ -1,7 +1,7 @@
 #include "ui/pages/EnhancePage.h"
 
 #include "dsp/NoiseSuppressor.h"
-#include "ui/Translation.h"
+#include "translation/Translation.h"
 #include "ui/look/Palette.h"
 #include "ui/look/VaranelLookAndFeel.h"
 
@@ -115,7 +115,7 @@ EnhancePage::EnhancePage(AppState& appState)
         "Tipp für maximale Ruhe:  KI · Stark + Sprachaktivierung. Zwischen deinen Sätzen ist das Mikro dann komplett stumm; "
         "während du sprichst, entfernt die KI Tastatur und Hintergrund.",
         "Die KI arbeitet nur mit 48 kHz – bei anderen Abtastraten wird automatisch der klassische Filter verwendet.",
-        "Geplant:  Raumhall-Reduktion und Echounterdrückung (WebRTC AEC3) – siehe docs/ROADMAP.md.",
+        "Geplant:  Raumhall-Reduktion und Echounterdrückung (WebRTC AEC3).",
     };
     juce::StringArray lines;
     for (const char* line : statusLines)

@@ -1,7 +1,7 @@
 #include "ui/pages/EqPage.h"
 
 #include "dsp/ChainParams.h"
-#include "ui/Translation.h"
+#include "translation/Translation.h"
 
 namespace vrn::ui
 {

@@ -1,4 +1,4 @@
-#include "ui/Translation.h"
+#include "translation/Translation.h"
 
 #include <gtest/gtest.h>
 

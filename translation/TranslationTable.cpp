@@ -2,7 +2,7 @@
 // texts with numbers; the English text carries its "#" in the order the numbers go back in.
 // Rows with "{}" stand for texts around one free part (a path, a name), kept as it is.
 
-#include "ui/Translation.h"
+#include "translation/Translation.h"
 
 namespace vrn
 {
@@ -98,7 +98,7 @@ const std::vector<TranslationPair>& translationPairs()
          "reopen the window or quit the program."},
         {"Varanel Pro – Verarbeitung aktiv", "Varanel Pro – processing active"},
         {"Fenster öffnen", "Open window"},
-        {"Mikrofon stumm", "Microphone muted"},
+        {"Mikrofon stumm", "Mute microphone"},
         {"Mithören", "Monitoring"},
         {"An virtuelles Mikrofon senden", "Send to virtual microphone"},
         {"Preset", "Preset"},
@@ -240,7 +240,7 @@ const std::vector<TranslationPair>& translationPairs()
         {"# Kanal", "# channel"},
         {"# Kanäle", "# channels"},
         {"Verbindung verloren – warte auf Gerät", "Connection lost – waiting for device"},
-        {"VB-CABLE nicht installiert", "VB-CABLE not installed"},
+        {"Virtuelles Kabel fehlt", "Virtual cable missing"},
         {"Aktiv: ", "Active: "},
         {"Nicht verbunden", "Not connected"},
         {"# ms (Mikrofon → virtuelles Mikrofon)", "# ms (microphone → virtual microphone)"},
@@ -250,6 +250,7 @@ const std::vector<TranslationPair>& translationPairs()
         {"Sprache erkannt", "Voice detected"},
         {"Stille", "Silence"},
         {"# Pufferunterläufe", "# buffer underruns"},
+        {"# Pufferunterlauf", "# buffer underrun"},
         {"Stumm geschaltet", "Muted"},
 
         // Meters, views and the equalizer editor
@@ -257,7 +258,7 @@ const std::vector<TranslationPair>& translationPairs()
         {"Band einschalten", "Turn band on"},
         {"Band auf # dB zurücksetzen", "Reset band to # dB"},
         {"Rückgängig", "Undo"},
-        {"Wiederherstellen", "Restore"},
+        {"Wiederherstellen", "Redo"},
         {"EQ zurücksetzen", "Reset EQ"},
         {"Spektrum zeigen", "Show spectrum"},
         {"Schwelle", "Threshold"},
@@ -334,7 +335,7 @@ const std::vector<TranslationPair>& translationPairs()
         {"Regelt die Sprachlautstärke langsam nach – nur während du sprichst, ohne Pumpen.",
          "Slowly adjusts speech volume – only while you talk, without pumping."},
         {"Zielpegel", "Target level"},
-        {"Max. Korrektur", "Max. reduction"},
+        {"Max. Korrektur", "Max. correction"},
         {"Limiter / Clipping-Schutz", "Limiter / clipping protection"},
         {"Lookahead-Limiter: verhindert Übersteuerung, bevor sie entsteht. Sollte immer aktiv sein.",
          "Look-ahead limiter: prevents clipping before it happens. Should always be on."},
@@ -373,8 +374,8 @@ const std::vector<TranslationPair>& translationPairs()
          "silent; while you talk, the AI removes keyboard and background."},
         {"Die KI arbeitet nur mit # kHz – bei anderen Abtastraten wird automatisch der klassische Filter verwendet.",
          "The AI only works at # kHz – at other sample rates the classic filter is used automatically."},
-        {"Geplant:  Raumhall-Reduktion und Echounterdrückung (WebRTC AEC3) – siehe docs/ROADMAP.md.",
-         "Planned:  room reverb reduction and echo cancellation (WebRTC AEC3) – see docs/ROADMAP.md."},
+        {"Geplant:  Raumhall-Reduktion und Echounterdrückung (WebRTC AEC3).",
+         "Planned:  room reverb reduction and echo cancellation (WebRTC AEC3)."},
         {"Aus: keine Rauschunterdrückung, keine zusätzliche Latenz.", "Off: no noise suppression, no extra latency."},
         {"KI · Leicht: entfernt Geräusche, lässt etwas Raumklang drin. Zusätzliche Latenz ca. # ms.",
          "AI · Light: removes noise, keeps a little room sound. Extra latency approx. # ms."},
@@ -725,18 +726,20 @@ const std::vector<TranslationPair>& translationPairs()
         {"Wähle unter \"Mikrofon & Geräte\" ein Aufnahmegerät aus.",
          "Choose a recording device under \"Microphone & devices\"."},
         {"Inkompatibles Audioformat", "Incompatible audio format"},
-        {"Das Gerät lässt sich mit der gewählten Abtastrate nicht öffnen. Stelle in den Windows-Soundeinstellungen "
-         "(Eigenschaften > Erweitert) # Hz ein oder wähle eine andere Abtastrate.",
-         "The device cannot be opened at the chosen sample rate. Set # Hz in the Windows sound settings (Properties "
-         "> Advanced) or choose a different sample rate."},
+        {"Das Gerät lässt sich mit der gewählten Abtastrate nicht öffnen. Wähle unter \"Einstellungen\" > "
+         "\"Audio-Engine\" # Hz oder eine andere Abtastrate.",
+         "The device cannot be opened at the chosen sample rate. Choose # Hz or another sample rate under "
+         "\"Settings\" > \"Audio engine\"."},
         {"Virtuelles Mikrofon nicht installiert", "Virtual microphone not installed"},
-        {"Ohne virtuelles Audiogerät können Discord, OBS & Co. die bearbeitete Stimme nicht empfangen. Installiere "
-         "VB-CABLE (Seite \"Virtuelles Mikrofon\").",
-         "Without a virtual audio device, Discord, OBS & co. cannot receive the processed voice. Install VB-CABLE "
-         "(page \"Virtual microphone\")."},
+        {"Ohne virtuelles Audiogerät können Discord, OBS & Co. die bearbeitete Stimme nicht empfangen. Lege das "
+         "virtuelle Kabel an (Seite \"Virtuelles Mikrofon\").",
+         "Without a virtual audio device, Discord, OBS & co. cannot receive the processed voice. Create the virtual "
+         "cable (page \"Virtual microphone\")."},
         {"Virtuelles Mikrofon nicht verbunden", "Virtual microphone not connected"},
-        {"VB-CABLE ist installiert, aber die Ausgabe ist nicht aktiv. Klicke auf \"Automatisch verbinden\".",
-         "VB-CABLE is installed, but the output is not active. Click \"Connect automatically\"."},
+        {"Das virtuelle Kabel ist vorhanden, aber die Ausgabe ist nicht aktiv. Klicke auf der Seite \"Virtuelles "
+         "Mikrofon\" auf \"Automatisch verbinden\".",
+         "The virtual cable is there, but the output is not active. Click \"Connect automatically\" on the page "
+         "\"Virtual microphone\"."},
         {"Rückkopplungsgefahr", "Risk of feedback"},
         {"Monitoring und virtuelles Mikrofon nutzen dasselbe Ausgabegerät. Wähle für das Monitoring deine Kopfhörer.",
          "Monitoring and the virtual microphone use the same output device. Choose your headphones for monitoring."},
@@ -750,10 +753,10 @@ const std::vector<TranslationPair>& translationPairs()
          "The signal already reaches # dBFS at the device. Lower the gain on the microphone or audio interface – "
          "distorted recordings cannot be repaired afterwards."},
         {"Kein Signal vom Mikrofon", "No signal from the microphone"},
-        {"Das Gerät liefert nur Stille. Prüfe Stummschalter am Mikrofon/Headset und die "
-         "Windows-Datenschutz-einstellung \"Apps den Zugriff auf das Mikrofon erlauben\" (inkl. Desktop-Apps).",
-         "The device delivers only silence. Check the mute switch on the microphone/headset and the Windows privacy "
-         "setting \"Allow apps to access your microphone\" (including desktop apps)."},
+        {"Das Gerät liefert nur Stille. Prüfe den Stummschalter am Mikrofon/Headset und ob das Gerät in den "
+         "Soundeinstellungen stummgeschaltet ist.",
+         "The device delivers only silence. Check the mute switch on the microphone/headset and whether the device "
+         "is muted in the sound settings."},
         {"Mikrofon zu leise", "Microphone too quiet"},
         {"Deine Stimme kommt sehr leise an. Erhöhe die Hardware-Verstärkung oder sprich näher am Mikrofon. "
          "Alternativ die Auto-Kalibrierung durchführen.",
@@ -900,6 +903,102 @@ const std::vector<TranslationPair>& translationPairs()
         {"Automatisches Umschalten ist aus.", "Automatic switching is off."},
         {" läuft → Preset ", " running → preset "},
         {"Wartet – keines der Programme läuft gerade.", "Waiting – none of the programs is running."},
+
+        // The desktop around the voice on Linux: the virtual cable made by the program, the default
+        // microphone, the sound settings, monitoring and the device pages
+        {"Virtuelles Kabel vorhanden", "Virtual cable present"},
+        {"Nein – bitte anlegen", "No – please create it"},
+        {"Als Standardmikrofon setzen", "Set as default microphone"},
+        {"Programme ohne eigene Geräteauswahl nehmen dann \"CABLE Output\" auf.",
+         "Programs without their own device choice then record \"CABLE Output\"."},
+        {"Standardmikrofon: ", "Default microphone: "},
+        {"Virtuelles Kabel", "Virtual cable"},
+        {"Virtuelles Kabel anlegen", "Create virtual cable"},
+        {"Virtuelles Kabel entfernen …", "Remove virtual cable …"},
+        {"Virtuelles Kabel entfernen", "Remove virtual cable"},
+        {"Das virtuelle Kabel wird entfernt. Programme, die \"CABLE Output\" als Mikrofon nutzen, hören dann nichts "
+         "mehr. Du kannst es hier jederzeit wieder anlegen.",
+         "The virtual cable will be removed. Programs that use \"CABLE Output\" as their microphone will then hear "
+         "nothing. You can create it again here at any time."},
+        {"Entfernen", "Remove"},
+        {"Anlegen", "Create"},
+        {"Kein virtuelles Kabel gefunden. Soll Varanel Pro es jetzt anlegen?",
+         "No virtual cable found. Should Varanel Pro create it now?"},
+        {"Virtuelles Kabel wird angelegt ...", "Creating the virtual cable ..."},
+        {"Virtuelles Kabel wird entfernt ...", "Removing the virtual cable ..."},
+        {"Das virtuelle Kabel ist angelegt, und Varanel Pro sendet an \"CABLE Input\". Wähle in Discord, OBS & Co. "
+         "\"CABLE Output\" als Mikrofon.",
+         "The virtual cable has been created, and Varanel Pro sends to \"CABLE Input\". Choose \"CABLE Output\" as "
+         "the microphone in Discord, OBS & co."},
+        {"Dieses virtuelle Kabel wurde nicht von Varanel Pro angelegt und bleibt bestehen.",
+         "This virtual cable was not created by Varanel Pro and stays in place."},
+        {"Die Kabel-Einstellung konnte nicht gelöscht werden: ", "The cable setting could not be deleted: "},
+        {"Das virtuelle Kabel konnte nicht entfernt werden.", "The virtual cable could not be removed."},
+        {"Soundeinstellungen öffnen", "Open sound settings"},
+        {"Soundeinstellungen", "Sound settings"},
+        {"Öffnet die Soundeinstellungen (pavucontrol) bei den Eingabegeräten.",
+         "Opens the sound settings (pavucontrol) at the input devices."},
+        {"Dafür wird pavucontrol gebraucht (Paket \"pavucontrol\"); es ist nicht installiert.",
+         "This needs pavucontrol (package \"pavucontrol\"), which is not installed."},
+        {"Die Soundeinstellungen (pavucontrol) sind nicht installiert. Installiere das Paket \"pavucontrol\" oder "
+         "öffne die Toneinstellungen deines Desktops.",
+         "The sound settings (pavucontrol) are not installed. Install the package \"pavucontrol\" or open your "
+         "desktop's sound settings."},
+        // The digits of the set-up steps belong to their texts; they are no values.
+        {"1.  \"Virtuelles Kabel anlegen\" klicken: Varanel Pro legt im Soundserver (PipeWire) das Gerätepaar \"CABLE "
+         "Input\" / \"CABLE Output\" an – ohne Neustart und ohne Administratorrechte. Es bleibt auch nach einem "
+         "Neustart erhalten.",
+         "1.  Click \"Create virtual cable\": Varanel Pro creates the device pair \"CABLE Input\" / \"CABLE Output\" "
+         "in the sound server (PipeWire) – without a restart and without administrator rights. It stays after a "
+         "restart, too."},
+        {"3.  Programme ohne Geräteauswahl nehmen das Standardmikrofon: \"Als Standardmikrofon setzen\" macht \"CABLE "
+         "Output\" dazu, \"Vorheriges Mikrofon wiederherstellen\" nimmt es zurück.",
+         "3.  Programs without a device choice use the default microphone: \"Set as default microphone\" makes "
+         "\"CABLE Output\" the default, \"Restore previous microphone\" takes it back."},
+        {"Spiele ohne Geräteauswahl (z. B. manche FiveM-/Minecraft-Setups):  Oben \"Als Standardmikrofon setzen\" "
+         "wählen. Rückgängig machen: \"Vorheriges Mikrofon wiederherstellen\" – Varanel Pro ändert deine "
+         "Standardgeräte nie automatisch.",
+         "Games without device selection (e.g. some FiveM/Minecraft setups):  choose \"Set as default microphone\" "
+         "above. To undo: \"Restore previous microphone\" – Varanel Pro never changes your default devices "
+         "automatically."},
+        {"Hinweis: Mikrofonvorverstärkung (Hardware-Gain) und Phantomspeisung (# V) stellst du direkt am Mikrofon "
+         "bzw. Audio-Interface ein; die Eingangslautstärke des Geräts auch in den Soundeinstellungen. Der Regler hier "
+         "ist ein digitaler Gain.",
+         "Note: set microphone preamp (hardware gain) and phantom power (# V) directly on the microphone or audio "
+         "interface; the device's input volume also in the sound settings. This slider is a digital gain."},
+        {"Kanal", "Channel"},
+        {"Lautstärke", "Volume"},
+        {"Wird bearbeitet ...", "Processing ..."},
+        {"Kein Ausgabegerät zum Mithören gefunden. Schließe Kopfhörer an oder wähle sie unter \"Mikrofon & Geräte\".",
+         "No output device found for monitoring. Connect headphones or choose them under \"Microphone & devices\"."},
+        {"Das Ausgabegerät zum Mithören lässt sich nicht öffnen: ", "The monitoring output device cannot be opened: "},
+        {"Das virtuelle Mikrofon kann nicht zum Mithören dienen. Wähle unter \"Mikrofon & Geräte\" deine Kopfhörer.",
+         "The virtual microphone cannot be used for monitoring. Choose your headphones under \"Microphone & "
+         "devices\"."},
+        {"Kein Ausgabegerät zum Abspielen gefunden. Schließe Kopfhörer an oder wähle sie unter \"Mithören\".",
+         "No output device found for playback. Connect headphones or choose them under \"Monitoring\"."},
+        {"Programm (z. B. discord)", "Program (e.g. discord)"},
+        {"Regel", "Rule"},
+        {"Programm", "Program"},
+        {"Keine Programme gefunden", "No programs found"},
+        {"Löschen fehlgeschlagen: ", "Deleting failed: "},
+        {"Der Ordner konnte nicht geöffnet werden: ", "The folder could not be opened: "},
+        {"Hochpass # kHz", "High-pass # kHz"},
+        {"Desktop", "Desktop"},
+        {"Mit der Anmeldung starten (im Tray)", "Start at login (in the tray)"},
+        {"Wie das System (automatisch)", "Match the system (automatic)"},
+        {"Farbschema", "Colour theme"},
+        {"Gerätetyp", "Device type"},
+        {"Abtastrate", "Sample rate"},
+        {"Puffergröße", "Buffer size"},
+        {"Autostart", "Autostart"},
+        {"Der Autostart-Eintrag konnte nicht geändert werden.", "The autostart entry could not be changed."},
+        {"Die Sicherung nennt eine andere Serveradresse:", "The backup names a different server address:"},
+        {"Übernehmen? Die Anmeldung gilt dann für diesen Server.",
+         "Take it over? Your sign-in then applies to that server."},
+        {"Beibehalten", "Keep current"},
+        {"Kein virtuelles Kabel gefunden. Lege es auf der Seite \"Virtuelles Mikrofon\" an.",
+         "No virtual cable found. Create it on the page \"Virtual microphone\"."},
 
         // Windows audio integration
         {"Windows-Audioeinstellungen konnten nicht geöffnet werden.", "Could not open Windows audio settings."},

@@ -1,0 +1,29 @@
+#pragma once
+
+// The desktop's default microphone, which programs without a device choice record: read from
+// the sound server's "default" metadata (kept current by the connection's listener, so reading
+// costs no round trip) and set through the session manager. The identifier of a microphone is
+// its node.name, its name the node.description the user sees.
+//
+// Threads: the two readers on any thread; the two setters wait up to about two seconds for the
+// session manager to confirm the change, so they run on a worker thread, never on the message
+// thread.
+
+#include <juce_core/juce_core.h>
+
+namespace vrn
+{
+
+// Empty when the server names no default source (or cannot be reached).
+juce::String getDefaultMicrophoneId();
+juce::String getDefaultMicrophoneName();
+
+// Makes the source with this identifier the default microphone and waits until the server
+// reports it as the default. Returns "" on success, else the German message for the user.
+juce::String setDefaultEndpoint(const juce::String& id);
+
+// The first source, in the server's order, whose name contains one of the patterns (ignoring
+// case) becomes the default microphone; the endpoint order decides, not the pattern order.
+juce::String setDefaultMicrophoneByName(const juce::StringArray& patterns);
+
+}  // namespace vrn

@@ -1,0 +1,16 @@
+#pragma once
+
+// While the user scrolls a page with the mouse wheel, controls that move under the pointer must
+// not take the wheel (a knob would turn instead of the page going on scrolling). The page's
+// scroll area notes each wheel step it scrolls; controls that use the wheel pass it on to their
+// parents while the page has scrolled within the last moments. Message thread only.
+
+namespace vrn::ui::wheelScroll
+{
+
+// A scroll area moved by the wheel just now.
+void noteScrolled();
+// A scroll area moved by the wheel within the last 400 ms.
+bool isScrolling();
+
+}  // namespace vrn::ui::wheelScroll
