@@ -39,9 +39,9 @@ TEST(TrayIconTest, TheToolTipFollowsTheLanguageAndTheMenuActsOnTheState)
     // The menu of the next opening is English, with the state of that moment.
     host.ask("abouttoshow", "abouttoshow");
     const auto layout = host.ask("layout", "layout")["layout"];
-    const int mute = test::idOf(layout, "Microphone muted");
+    const int mute = test::idOf(layout, "Mute microphone");
     ASSERT_GT(mute, 0) << juce::JSON::toString(layout);
-    EXPECT_EQ(static_cast<int>(test::entry(layout, "Microphone muted")["props"]["toggle-state"]), 0);
+    EXPECT_EQ(static_cast<int>(test::entry(layout, "Mute microphone")["props"]["toggle-state"]), 0);
     EXPECT_EQ(static_cast<int>(test::entry(layout, "Natural Studio")["props"]["toggle-state"]), 1);
     host.ask("click " + juce::String(mute), "clicked");
     EXPECT_TRUE(test::waitUntil([&] { return state.getParams().input.mute; }));

@@ -3,6 +3,10 @@
 
 #include "diagnostics/Diagnostics.h"
 #include "dsp/VoiceChain.h"
+#include "engine/AudioEngine.h"
+#include "state/AppState.h"
+#include "tests/support/MessageManagerEnvironment.h"
+#include "tests/support/TempFolder.h"
 #include "translation/Translation.h"
 
 #include <random>
@@ -13,6 +17,8 @@ namespace vrn
 {
 namespace
 {
+
+const auto* const environment = testing::AddGlobalTestEnvironment(new test::MessageManagerEnvironment);
 
 // A healthy setup: microphone open, cable active, nothing recent.
 DiagnosticInput healthy()
@@ -107,7 +113,8 @@ TEST(Diagnose, ThePresentationInBothLanguages)
     const auto issues = diagnose(in);
     const auto german = juce::String::fromUTF8(
         "WARNUNG  Virtuelles Mikrofon nicht verbunden\n"
-        "    VB-CABLE ist installiert, aber die Ausgabe ist nicht aktiv. Klicke auf \"Automatisch verbinden\".\n"
+        "    Das virtuelle Kabel ist vorhanden, aber die Ausgabe ist nicht aktiv. Klicke auf der Seite \"Virtuelles "
+        "Mikrofon\" auf \"Automatisch verbinden\".\n"
         "HINWEIS  Neue Kalibrierung empfohlen\n"
         "    Die Umgebung ist deutlich lauter als bei der letzten Kalibrierung. Eine erneute Kalibrierung passt die "
         "Einstellungen an.\n");
@@ -149,6 +156,9 @@ TEST(Diagnose, ThePresentationInBothLanguages)
         {
             EXPECT_NE(tr(i.title), i.title) << i.id;
             EXPECT_NE(tr(i.text), i.text) << i.id;
+            // What a Linux desktop has: no Windows dialog, no driver to install.
+            for (const char* windowsThing : {"Windows", "VB-CABLE", "Datenschutz", "Installiere"})
+                EXPECT_FALSE(i.text.contains(windowsThing)) << i.id << ": " << i.text;
         }
     setLanguage("de");
 }
@@ -263,30 +273,37 @@ TEST(DiagnosticTracker, FactsComeFromTheReadings)
 // network at its usual level the floor after suppression says nothing about the room.
 TEST(DiagnosticTracker, ARoomTenDecibelsLouderThanAtCalibrationIsNoticedWithTheNetworkOn)
 {
-    VoiceChain chain;
-    chain.setParams(standardParams());  // the network at level 2
-    chain.prepare(48000.0, 480);
+    // The engine's input callback hears a minute of -50 dBFS noise through the standard chain
+    // (the network at level 2); the health check reads it through readDiagnostics, as the
+    // dashboard does.
+    test::TempFolder root;
+    AudioEngine engine;
+    AppState state(engine, AppPaths::under(root.file()));
+    CalibrationReport calibrated;
+    calibrated.valid = true;
+    calibrated.params = standardParams();
+    calibrated.noiseFloorDb = -60.0f;  // the room at the calibration
+    state.applyCalibration(calibrated);
+    engine.runDemoFeed(0.01);  // the demo input is open; from here on the test feeds it
+
     std::minstd_rand random(3);
-    std::normal_distribution<float> gaussian(0.0f, std::pow(10.0f, -50.0f / 20.0f));  // -50 dBFS noise
-    std::vector<float> block(480);
-    for (int i = 0; i < 100 * 60; ++i)  // a minute
+    std::normal_distribution<float> gaussian(0.0f, std::pow(10.0f, -50.0f / 20.0f));
+    std::vector<float> block(480), silence(480);
+    const float* in[] = {block.data()};
+    float* out[] = {silence.data()};
+    for (int i = 0; i < 100 * 60; ++i)
     {
         for (auto& x : block)
             x = gaussian(random);
-        chain.process(block.data(), static_cast<int>(block.size()));
+        engine.inputCallbackForTests().audioDeviceIOCallbackWithContext(in, 1, out, 1, 480, {});
     }
-    const float before = chain.meters().inputNoiseFloorDb.load();
-    const float after = chain.meters().noiseFloorDb.load();
-    EXPECT_NEAR(before, -50.0f, 3.0f);
-    EXPECT_LT(after, -60.0f);  // what the suppressed signal says
 
+    const auto readings = readDiagnostics(state, engine.getStatus(), 0.0f);
+    EXPECT_NEAR(readings.inputNoiseFloorDb, -50.0f, 3.0f);               // the room before the suppression
+    EXPECT_LT(engine.meters().noiseFloorDb.load(), -60.0f);              // what the suppressed signal says
+    EXPECT_FLOAT_EQ(readings.calibrationNoiseFloor, -60.0f);
     DiagnosticTracker tracker(0, 0);
-    auto r = running();
-    r.calibrationNoiseFloor = -60.0f;
-    r.inputNoiseFloorDb = before;
-    EXPECT_TRUE(ids(tracker.refresh(r)).contains("recalibrate"));
-    r.inputNoiseFloorDb = after;
-    EXPECT_FALSE(ids(tracker.refresh(r)).contains("recalibrate"));  // the old reading would never fire
+    EXPECT_TRUE(ids(tracker.refresh(readings)).contains("recalibrate"));
 }
 
 }  // namespace

@@ -246,8 +246,16 @@ TEST(AudioEngine, DeviceCallbacksNeitherAllocateNorLock)
     changed.comp.thresholdDb = -30.0f;
     std::vector<float> profile(257, 1e-6f);
 
+    // Once plain, once while a capture records and a preview plays on the monitor.
+    for (const bool recording : {false, true})
     for (const int n : {1, 64, 480, 16384, 32868})
     {
+        if (recording && n == 1)
+        {
+            engine.startCapture(1.0);
+            engine.previewPlayer().load(std::vector<float>(48000, 0.2f), std::vector<float>(48000, 0.1f), 44100.0);
+            engine.previewPlayer().start(true);
+        }
         engine.setParams(changed);
         engine.setNoiseProfile(profile.data(), static_cast<int>(profile.size()));
         float played = 0.0f;

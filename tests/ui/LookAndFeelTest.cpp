@@ -615,7 +615,8 @@ private:
     juce::OwnedArray<juce::Component> controls;
 };
 
-TEST_F(LookAndFeelTest, SheetOfEveryControlIsWrittenInBothThemes)
+// A picture maker, not a test: it writes every control for people to look at.
+TEST_F(LookAndFeelTest, PictureMakerSheetOfEveryControlInBothThemes)
 {
     const auto folder = test::shotsFolder("look-shots");
     ASSERT_TRUE(folder.createDirectory());

@@ -280,7 +280,8 @@ TEST_F(Meters, AToneBalanceStopsItsCurvesAboveTheRecordingsLimit)
 }
 
 // A sheet of the views in both themes and languages, looked at by a person.
-TEST_F(Meters, PicturesOfTheMetersAndTiles)
+// A picture maker, not a test: it writes the meters and tiles for people to look at.
+TEST_F(Meters, PictureMakerMetersAndTiles)
 {
     for (const bool dark : {false, true})
         for (const char* language : {"de", "en"})

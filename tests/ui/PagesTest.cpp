@@ -595,7 +595,8 @@ TEST_F(Pages, TheToneSectionsStandSideBySideFromElevenHundredFiftyOnePixels)
 
 // Pictures of every page built here, in both themes and languages, after a second of the demo
 // voice; the dashboard also at a width that puts its tiles in four columns.
-TEST_F(Pages, PicturesOfEveryPageInBothThemesAndLanguages)
+// A picture maker, not a test: it writes the pages for people to look at.
+TEST_F(Pages, PictureMakerEveryPageInBothThemesAndLanguages)
 {
     const auto folder = test::shotsFolder("page-shots");
     engine.runDemoFeed(1.0);

@@ -288,6 +288,16 @@ void VaranelLookAndFeel::drawComboBox(juce::Graphics& g, int width, int height, 
     g.strokePath(chevron, roundStroke(1.6f));
 }
 
+void VaranelLookAndFeel::drawComboBoxTextWhenNothingSelected(juce::Graphics& g, juce::ComboBox& box, juce::Label& label)
+{
+    g.setColour(box.findColour(juce::ComboBox::textColourId).withMultipliedAlpha(0.5f));
+    const auto font = getLabelFont(label);
+    g.setFont(font);
+    const auto area = getLabelBorderSize(label).subtractedFrom(label.getLocalBounds());
+    g.drawFittedText(tr(box.getTextWhenNothingSelected()), area, label.getJustificationType(),
+                     std::max(1, static_cast<int>(static_cast<float>(area.getHeight()) / font.getHeight())), 1.0f);
+}
+
 void VaranelLookAndFeel::drawLabel(juce::Graphics& g, juce::Label& label)
 {
     g.fillAll(label.findColour(juce::Label::backgroundColourId));

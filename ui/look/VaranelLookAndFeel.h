@@ -60,6 +60,8 @@ public:
     void drawComboBox(juce::Graphics& g, int width, int height, bool down, int buttonX, int buttonY, int buttonW,
                       int buttonH, juce::ComboBox& box) override;
     juce::Font getComboBoxFont(juce::ComboBox&) override { return uiFont(14.0f); }
+    // The hint shown while nothing is chosen, translated.
+    void drawComboBoxTextWhenNothingSelected(juce::Graphics& g, juce::ComboBox& box, juce::Label& label) override;
 
     // The label's own font, never squeezed; texts the user cannot edit are translated (unless
     // marked to be shown as they are).

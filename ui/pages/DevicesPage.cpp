@@ -150,7 +150,9 @@ void DevicesPage::refreshDeviceLists(bool scan)
     typeListed = engine.getDeviceType();
     const auto inputs = scan ? engine.getInputDeviceNames() : engine.listDeviceNames(true);
     const auto outputs = scan ? engine.getOutputDeviceNames() : engine.listDeviceNames(false);
-    fillBox(input, inputs, state.getInputDeviceName());
+    // The device in use stays shown even before the server has announced it.
+    const auto status = engine.getStatus();
+    fillBox(input, inputs, state.getInputDeviceName().isNotEmpty() || !status.inputRunning ? state.getInputDeviceName() : status.inputDeviceName);
 
     // The cable never appears among the monitoring devices.
     juce::StringArray monitors;

@@ -121,9 +121,13 @@ void PresetsPage::reload(bool readFolder)
     presetsVersionShown = state.getPresetsVersion();
     listBox.updateContent();
     listBox.deselectAllRows();
+    // The selection stays on its preset; on opening, the preset in use is selected.
     for (size_t i = 0; i < presets.size(); ++i)
-        if (presets[i].file.getFullPathName() + "|" + presets[i].name == keep)
+        if (keep.isNotEmpty() ? presets[i].file.getFullPathName() + "|" + presets[i].name == keep : presets[i].name == state.getPresetName())
+        {
             listBox.selectRow(static_cast<int>(i));
+            break;
+        }
     listBox.repaint();
     rulesEditor.refresh(presets);
     updateDetails();
@@ -288,11 +292,9 @@ void PresetsPage::deleteSelected()
     if (preset == nullptr || preset->isFactory)
         return;
     const Preset target = *preset;
-    auto options = juce::MessageBoxOptions::makeOptionsOkCancel(juce::MessageBoxIconType::QuestionIcon, tr("Preset löschen"),
-                                                                tr("\"" + target.name + german("\" wirklich löschen?")),
-                                                                tr(german("Löschen")), tr("Abbrechen"));
     juce::Component::SafePointer<PresetsPage> safe(this);
-    juce::AlertWindow::showAsync(options, [safe, target](int result) {
+    askAsync(juce::MessageBoxIconType::QuestionIcon, tr("Preset löschen"), tr("\"" + target.name + german("\" wirklich löschen?")),
+             tr(german("Löschen")), tr("Abbrechen"), [safe, target](int result) {
         if (safe == nullptr || result != 1)
             return;
         if (!safe->state.deletePreset(target))
@@ -402,26 +404,26 @@ int PresetsPage::layoutContent(int w)
     const int listWidth = std::min(380, inner * 42 / 100);
     const int rightX = 16 + listWidth + 16;
     const int rightWidth = inner - listWidth - 16;
-    active.setBounds(rightX, 78, rightWidth, 26);
-    const int detailsHeight = std::max(120, labelHeightFor(details, rightWidth));
-    details.setBounds(rightX, 78 + 32, rightWidth, detailsHeight);
-    const int listHeight = std::max(300, 32 + detailsHeight);
-    listBox.setBounds(16, 78, listWidth, listHeight);
 
-    // The buttons flow in rows below the list and the details.
-    int x = 16, y = 78 + listHeight + 14;
+    // Beside the list: the active preset, the selected one's details and the buttons below them.
+    active.setBounds(rightX, 78, rightWidth, 26);
+    const int detailsHeight = std::max(60, labelHeightFor(details, rightWidth));
+    details.setBounds(rightX, 78 + 32, rightWidth, detailsHeight);
+    int x = rightX, y = details.getBottom() + 12;
     for (auto& b : buttons)
     {
-        const int width = juce::GlyphArrangement::getStringWidthInt(uiFont(14.0f, true), tr(b->getButtonText())) + 36;
-        if (x > 16 && x + width > 16 + inner)
+        const int width = std::min(rightWidth, juce::GlyphArrangement::getStringWidthInt(uiFont(14.0f, true), tr(b->getButtonText())) + 36);
+        if (x > rightX && x + width > rightX + rightWidth)
         {
-            x = 16;
+            x = rightX;
             y += 44;
         }
         b->setBounds(x, y, width, 36);
         x += width + 10;
     }
-    presetSection.setBounds(20, 20, A, y + 36 + 16);
+    const int listHeight = std::max(300, y + 36 - 78);
+    listBox.setBounds(16, 78, listWidth, listHeight);
+    presetSection.setBounds(20, 20, A, 78 + listHeight + 16);
 
     rulesEditor.setBounds(20, presetSection.getBottom() + 16, A, rulesEditor.heightFor(A));
     return rulesEditor.getBottom() + 18;

@@ -88,6 +88,9 @@ void SettingsPage::Swatch::paintButton(juce::Graphics& g, bool over, bool)
     const bool enabled = isEnabled() && (getParentComponent() == nullptr || getParentComponent()->isEnabled());
     g.setColour(juce::Colour(argb).withAlpha(enabled ? 1.0f : 0.35f));
     g.fillEllipse(3.0f, 3.0f, std::max(w - 6.0f, 0.0f), std::max(h - 6.0f, 0.0f));
+    // A hairline keeps a swatch close to the card's own colour visible.
+    g.setColour(p.border);
+    g.drawEllipse(3.0f, 3.0f, std::max(w - 6.0f, 0.0f), std::max(h - 6.0f, 0.0f), 1.0f);
     if (selected)
     {
         g.setColour(p.text);
@@ -360,6 +363,7 @@ void SettingsPage::restoreFrom(const juce::File& file)
         const auto text = message.isEmpty() ? german("Wiederhergestellt. Bitte Varanel Pro neu starten.") : message;
         safe->backupText.setText(text, juce::dontSendNotification);
         safe->backupText.setColour(juce::Label::textColourId, message.isEmpty() ? palette().green : palette().red);
+        safe->resized();
         showMessageAsync(message.isEmpty() ? juce::MessageBoxIconType::InfoIcon : juce::MessageBoxIconType::WarningIcon,
                          tr("Sicherung wiederherstellen"), tr(text));
     };
@@ -370,14 +374,10 @@ void SettingsPage::restoreFrom(const juce::File& file)
         finish(false);
         return;
     }
-    auto options = juce::MessageBoxOptions()
-                       .withIconType(juce::MessageBoxIconType::QuestionIcon)
-                       .withTitle(tr("Sicherung wiederherstellen"))
-                       .withMessage(tr(german("Die Sicherung nennt eine andere Serveradresse:")) + "\n" + server + "\n\n"
-                                    + tr(german("Übernehmen? Die Anmeldung gilt dann für diesen Server.")))
-                       .withButton(tr(german("Übernehmen")))
-                       .withButton(tr(german("Beibehalten")));
-    juce::AlertWindow::showAsync(options, [finish](int result) { finish(result == 1); });
+    askAsync(juce::MessageBoxIconType::QuestionIcon, tr("Sicherung wiederherstellen"),
+             tr(german("Die Sicherung nennt eine andere Serveradresse:")) + "\n" + server + "\n\n"
+                 + tr(german("Übernehmen? Die Anmeldung gilt dann für diesen Server.")),
+             tr(german("Übernehmen")), tr(german("Beibehalten")), [finish](int result) { finish(result == 1); });
 }
 
 void SettingsPage::defaultFileRequest(const juce::String& title, bool save, const juce::File& proposed, const juce::String& pattern,
@@ -451,9 +451,11 @@ int SettingsPage::layoutContent(int w)
         const int column = oneRow ? i : i % 2, row = oneRow ? 0 : i / 2;
         buttons[i]->setBounds(16 + column * (width + 10), 78 + row * 44, width, 34);
     }
-    y = 78 + (oneRow ? 1 : 2) * 44;
-    backupText.setBounds(16, y, inner, 20);
-    data.setBounds(20, audio.getBottom() + 16, A, y + 20 + 12);
+    y = 78 + (oneRow ? 1 : 2) * 44 - 8;
+    // The restore's outcome takes room only once there is one.
+    const int resultHeight = backupText.getText().isEmpty() ? 0 : 26;
+    backupText.setBounds(16, y + 4, inner, resultHeight);
+    data.setBounds(20, audio.getBottom() + 16, A, y + resultHeight + 12);
 
     about.setBounds(20, data.getBottom() + 14, A, 24);
     return about.getBottom() + 16;

@@ -118,15 +118,13 @@ VirtualMicPage::VirtualMicPage(AppState& appState)
     remove.setButtonText(german("Virtuelles Kabel entfernen …"));
     remove.onClick = [this] {
         juce::Component::SafePointer<VirtualMicPage> safe(this);
-        auto options = juce::MessageBoxOptions::makeOptionsOkCancel(
-            juce::MessageBoxIconType::QuestionIcon, tr("Virtuelles Kabel entfernen"),
-            tr(german("Das virtuelle Kabel wird entfernt. Programme, die \"CABLE Output\" als Mikrofon nutzen, hören dann nichts "
-                      "mehr. Du kannst es hier jederzeit wieder anlegen.")),
-            tr("Entfernen"), tr("Abbrechen"));
-        juce::AlertWindow::showAsync(options, [safe](int result) {
-            if (safe != nullptr && result == 1)
-                safe->removeCableNow();
-        });
+        askAsync(juce::MessageBoxIconType::QuestionIcon, tr("Virtuelles Kabel entfernen"),
+                 tr(german("Das virtuelle Kabel wird entfernt. Programme, die \"CABLE Output\" als Mikrofon nutzen, hören dann nichts "
+                           "mehr. Du kannst es hier jederzeit wieder anlegen.")),
+                 tr("Entfernen"), tr("Abbrechen"), [safe](int result) {
+                     if (safe != nullptr && result == 1)
+                         safe->removeCableNow();
+                 });
     };
     soundSettings.setButtonText(german("Soundeinstellungen öffnen"));
     soundSettings.setTooltip(soundSettingsInstalled()
@@ -160,13 +158,12 @@ void VirtualMicPage::connectAutomatically()
         // On this desktop the program can make the cable itself: it offers that instead of an
         // installation.
         juce::Component::SafePointer<VirtualMicPage> safe(this);
-        auto options = juce::MessageBoxOptions::makeOptionsOkCancel(
-            juce::MessageBoxIconType::QuestionIcon, tr("Virtuelles Mikrofon"),
-            tr(german("Kein virtuelles Kabel gefunden. Soll Varanel Pro es jetzt anlegen?")), tr("Anlegen"), tr("Abbrechen"));
-        juce::AlertWindow::showAsync(options, [safe](int result) {
-            if (safe != nullptr && result == 1)
-                safe->makeCableNow();
-        });
+        askAsync(juce::MessageBoxIconType::QuestionIcon, tr("Virtuelles Mikrofon"),
+                 tr(german("Kein virtuelles Kabel gefunden. Soll Varanel Pro es jetzt anlegen?")), tr("Anlegen"), tr("Abbrechen"),
+                 [safe](int result) {
+                     if (safe != nullptr && result == 1)
+                         safe->makeCableNow();
+                 });
         return;
     }
     if (const auto message = state.autoConnectCable(); message.isNotEmpty())
@@ -208,7 +205,11 @@ void VirtualMicPage::removeCableNow()
 
 void VirtualMicPage::setWorking(const juce::String& text)
 {
-    working.setText(text, juce::dontSendNotification);
+    if (working.getText() != text)
+    {
+        working.setText(text, juce::dontSendNotification);
+        resized();
+    }
     const bool busy = text.isNotEmpty();
     create.setEnabled(!busy && !cableThere);
     remove.setEnabled(!busy && cableThere);
@@ -222,6 +223,10 @@ void VirtualMicPage::devicesChanged()
     for (int i = 0; i < outputs.size(); ++i)
         if (outputs[i].isNotEmpty() && AudioEngine::isCableName(outputs[i]))
             cable.addItem(outputs[i], i + 1);
+    // A cable the engine sends to is listed even before the server has announced it.
+    const auto running = state.getEngine().getStatus();
+    if (cable.getNumItems() == 0 && running.cableRunning && running.cableDeviceName.isNotEmpty())
+        cable.addItem(running.cableDeviceName, outputs.size() + 1);
     cable.setTextWhenNothingSelected("Kein virtuelles Kabel gefunden");
     cable.setText(state.getCableDeviceName(), juce::dontSendNotification);
     if (cable.getNumItems() == 0)
@@ -272,11 +277,16 @@ int VirtualMicPage::layoutContent(int w)
     const int b = A - 32;
 
     // Status: tiles, the routing switch with the cable, the default-microphone buttons.
+    // Four tiles in a row, or two rows of two where their titles would not fit.
     int y = 40;
-    const int tileWidth = (b - 36) / 4;
+    const int columns = (b - 36) / 4 >= 200 ? 4 : 2;
+    const int tileWidth = (b - 12 * (columns - 1)) / columns;
     for (size_t i = 0; i < tiles.size(); ++i)
-        tiles[i]->setBounds(16 + static_cast<int>(i) * (tileWidth + 12), y, tileWidth, 72);
-    y += 72 + 14;
+    {
+        const int column = static_cast<int>(i) % columns, row = static_cast<int>(i) / columns;
+        tiles[i]->setBounds(16 + column * (tileWidth + 12), y + row * (72 + 10), tileWidth, 72);
+    }
+    y = tiles.back()->getBottom() + 14;
     const int switchWidth = std::min(b, 440);
     routing.setBounds(16, y, switchWidth, 30);
     cable.setBounds(16 + switchWidth, y, std::max(0, std::min(b - switchWidth, 400)), 30);
@@ -304,9 +314,11 @@ int VirtualMicPage::layoutContent(int w)
         const int column = oneRow ? i : i % 2, row = oneRow ? 0 : i / 2;
         buttons[i]->setBounds(16 + column * (width + 10), y + row * 44, width, 36);
     }
-    y += (oneRow ? 1 : 2) * 44;
-    working.setBounds(16, y, b, 20);
-    setup.setBounds(20, status.getBottom() + 16, A, y + 20 + 12);
+    y += (oneRow ? 1 : 2) * 44 - 8;
+    // The line that tells of work in progress takes room only while there is some.
+    const int workHeight = working.getText().isEmpty() ? 0 : 24;
+    working.setBounds(16, y + 4, b, workHeight);
+    setup.setBounds(20, status.getBottom() + 16, A, y + workHeight + 12);
 
     // How other programs choose it.
     const int programsHeight = labelHeightFor(programsText, b);
