@@ -529,9 +529,10 @@ void AudioEngine::timerCallback()
         }
     }
 
-    // A cable that appeared while none is open (made by the program or a tool, or back with a
-    // restarted server) is connected at once: sending never shows on while nothing is sent.
-    if (cableRouting.load() && !seen.cableRunning && !outputs.contains(cableDeviceName))
+    // A cable that appears while none is chosen (made by the program or a tool after the start)
+    // is connected at once: sending never shows on while nothing is sent. A chosen cable that
+    // went away is waited for, never replaced by another device.
+    if (cableRouting.load() && cableDeviceName.isEmpty())
         for (const auto& name : outputs)
             if (isCableName(name))
             {

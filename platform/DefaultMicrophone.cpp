@@ -26,24 +26,17 @@ juce::String couldNotSet()
 
 }  // namespace
 
-juce::String getDefaultMicrophoneId()
+MicrophoneIdentity readDefaultMicrophone()
 {
-    auto connection = PipeWireConnection::current();
-    return connection != nullptr && connection->connected() ? connection->defaultNodeName(true) : juce::String();
-}
-
-juce::String getDefaultMicrophoneName()
-{
-    auto connection = PipeWireConnection::current();
-    if (connection == nullptr || !connection->connected())
+    PipeWireConnection fresh;
+    if (!fresh.connected())
         return {};
-    const auto id = connection->defaultNodeName(true);
-    if (id.isEmpty())
-        return {};
-    for (const auto& node : connection->audioNodes())
-        if (node.isSource && node.name == id)
-            return node.description;
-    return {};
+    MicrophoneIdentity microphone;
+    microphone.id = fresh.defaultNodeName(true);
+    for (const auto& node : fresh.audioNodes())
+        if (node.isSource && node.name == microphone.id)
+            microphone.name = node.description;
+    return microphone;
 }
 
 juce::String setDefaultEndpoint(const juce::String& id)
@@ -59,10 +52,9 @@ juce::String setDefaultEndpoint(const juce::String& id)
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + confirmWaitMs;
     while (juce::Time::getMillisecondCounterHiRes() < deadline)
     {
-        connection->roundTrip(PipeWireConnection::firstAnswerMs);
-        if (connection->defaultNodeName(true) == id)
+        juce::Thread::sleep(100);
+        if (readDefaultMicrophone().id == id)
             return {};
-        juce::Thread::sleep(50);
     }
     return couldNotSet();
 }

@@ -1,22 +1,28 @@
 #pragma once
 
 // The desktop's default microphone, which programs without a device choice record: read from
-// the sound server's "default" metadata (kept current by the connection's listener, so reading
-// costs no round trip) and set through the session manager. The identifier of a microphone is
-// its node.name, its name the node.description the user sees.
+// the sound server's "default" metadata and set through the session manager. The identifier of
+// a microphone is its node.name, its name the node.description the user sees.
 //
-// Threads: the two readers on any thread; the two setters wait up to about two seconds for the
-// session manager to confirm the change, so they run on a worker thread, never on the message
-// thread.
+// Every reading asks the server through a connection of its own: a connection that watched the
+// metadata while it changed has been seen to miss the change (PipeWire 0.3.65), a new one reads
+// the value in force.
+//
+// Threads: all four wait for the server (the setters up to about two seconds for the session
+// manager to confirm the change), so they run on a worker thread, never on the message thread.
 
 #include <juce_core/juce_core.h>
 
 namespace vrn
 {
 
-// Empty when the server names no default source (or cannot be reached).
-juce::String getDefaultMicrophoneId();
-juce::String getDefaultMicrophoneName();
+struct MicrophoneIdentity
+{
+    juce::String id, name;  // both empty when the server names no default source (or cannot be reached)
+};
+MicrophoneIdentity readDefaultMicrophone();
+inline juce::String getDefaultMicrophoneId() { return readDefaultMicrophone().id; }
+inline juce::String getDefaultMicrophoneName() { return readDefaultMicrophone().name; }
 
 // Makes the source with this identifier the default microphone and waits until the server
 // reports it as the default. Returns "" on success, else the German message for the user.

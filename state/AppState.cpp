@@ -47,7 +47,7 @@ AppState::Desktop systemDesktop()
 {
     AppState::Desktop d;
     d.defaultMicrophoneId = [] { return getDefaultMicrophoneId(); };
-    d.defaultMicrophoneName = [] { return vrn::getDefaultMicrophoneName(); };
+    d.defaultMicrophoneName = [] { return getDefaultMicrophoneName(); };
     d.setDefaultEndpoint = [](const juce::String& id) { return setDefaultEndpoint(id); };
     d.setDefaultMicrophoneByName = [](const juce::StringArray& patterns) { return setDefaultMicrophoneByName(patterns); };
     d.runningProcesses = [] { return vrn::getRunningProcesses(); };
@@ -497,21 +497,49 @@ void AppState::applyStartupDevices()
 
 void AppState::makeCableDefaultMicrophone(std::function<void(const juce::String&)> done)
 {
-    // The microphone in use before is remembered, unless it is already the cable (a second
-    // press keeps the real one) or could not be read (an empty name must not wipe it).
-    const auto id = desktop.defaultMicrophoneId();
-    const auto name = desktop.defaultMicrophoneName();
-    if (id.isNotEmpty() && !isVirtualMicrophone(name) && !isVirtualMicrophone(id) && !id.startsWith("varanel-cable"))
+    struct Outcome
     {
-        settings().setValue("prevDefaultMicId", id);
-        settings().setValue("prevDefaultMicName", name);
-    }
+        juce::String previousId, previousName, message;
+    };
+    auto readId = desktop.defaultMicrophoneId;
+    auto readName = desktop.defaultMicrophoneName;
     auto set = desktop.setDefaultMicrophoneByName;
-    inBackground<juce::String>([set] { return set({"CABLE Output", "VB-Audio Virtual Cable", "Varanel Pro Microphone"}); },
-                               [done = std::move(done)](juce::String message) {
-                                   if (done)
-                                       done(message);
-                               });
+    inBackground<Outcome>(
+        [readId, readName, set] {
+            Outcome outcome{readId(), readName(), {}};
+            outcome.message = set({"CABLE Output", "VB-Audio Virtual Cable", "Varanel Pro Microphone"});
+            return outcome;
+        },
+        [this, done = std::move(done)](Outcome outcome) {
+            // The microphone in use before is remembered, unless it is already the cable (a
+            // second press keeps the real one) or could not be read (an empty name must not
+            // wipe it).
+            const auto& id = outcome.previousId;
+            if (id.isNotEmpty() && !isVirtualMicrophone(outcome.previousName) && !isVirtualMicrophone(id)
+                && !id.startsWith("varanel-cable"))
+            {
+                settings().setValue("prevDefaultMicId", id);
+                settings().setValue("prevDefaultMicName", outcome.previousName);
+            }
+            defaultMicrophoneReadAt = -1.0e9;  // the label reads the new default at once
+            refreshDefaultMicrophone();
+            if (done)
+                done(outcome.message);
+        });
+}
+
+void AppState::refreshDefaultMicrophone()
+{
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    if (defaultMicrophonePending || now - defaultMicrophoneReadAt < 2000.0)
+        return;
+    defaultMicrophonePending = true;
+    defaultMicrophoneReadAt = now;
+    auto read = desktop.defaultMicrophoneName;
+    inBackground<juce::String>([read] { return read(); }, [this](juce::String name) {
+        defaultMicrophonePending = false;
+        defaultMicrophone = name;
+    });
 }
 
 void AppState::restorePreviousDefaultMicrophone(std::function<void(const juce::String&)> done)
@@ -530,6 +558,8 @@ void AppState::restorePreviousDefaultMicrophone(std::function<void(const juce::S
                                    // one can be repeated.
                                    if (message.isEmpty() && settings().getValue("prevDefaultMicId") == id)
                                        settings().removeValue("prevDefaultMicId");
+                                   defaultMicrophoneReadAt = -1.0e9;
+                                   refreshDefaultMicrophone();
                                    if (done)
                                        done(message);
                                });

@@ -110,7 +110,11 @@ public:
     // message thread, unless this state has gone.
     void makeCableDefaultMicrophone(std::function<void(const juce::String&)> done);
     void restorePreviousDefaultMicrophone(std::function<void(const juce::String&)> done);
-    juce::String getDefaultMicrophoneName() const { return desktop.defaultMicrophoneName(); }
+    // The default microphone's name as last read (empty before the first reading or when the
+    // desktop names none); refreshDefaultMicrophone asks for a new reading on the worker thread,
+    // at most every two seconds.
+    const juce::String& getDefaultMicrophoneName() const { return defaultMicrophone; }
+    void refreshDefaultMicrophone();
 
     // The virtual cable made (and removed) by the program, on the worker thread; once made, the
     // engine sends to it at once. done as above.
@@ -149,7 +153,7 @@ public:
     // What the state asks of the desktop; the tests put stand-ins in.
     struct Desktop
     {
-        std::function<juce::String()> defaultMicrophoneId, defaultMicrophoneName;
+        std::function<juce::String()> defaultMicrophoneId, defaultMicrophoneName;  // the worker asks these
         std::function<juce::String(const juce::String&)> setDefaultEndpoint;
         std::function<juce::String(const juce::StringArray&)> setDefaultMicrophoneByName;
         std::function<juce::StringArray()> runningProcesses;
@@ -234,6 +238,9 @@ private:
 
     Desktop desktop;
     std::unique_ptr<juce::ThreadPool> worker;
+    juce::String defaultMicrophone;
+    double defaultMicrophoneReadAt = -1.0e9;
+    bool defaultMicrophonePending = false;
     int pendingJobs = 0;
 
     struct Remembered

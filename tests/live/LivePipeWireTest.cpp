@@ -21,17 +21,6 @@ juce::AudioIODeviceType* pipeWireType(juce::AudioDeviceManager& manager)
     return nullptr;
 }
 
-// The node the server's "default" metadata names under the key, as pw-metadata shows it.
-juce::String serversDefault(const char* key)
-{
-    for (const auto& line : juce::StringArray::fromLines(test::runCommand({"pw-metadata", "-n", "default", "0", key})))
-        if (line.contains(juce::String("key:'") + key + "'"))
-            return juce::JSON::parse(line.fromFirstOccurrenceOf("value:'", false, false).upToFirstOccurrenceOf("'", false, false))
-                .getProperty("name", {})
-                .toString();
-    return {};
-}
-
 TEST_F(LivePipeWire, TheDefaultDevicesAreTheServersOwn)
 {
     struct Case
@@ -50,7 +39,7 @@ TEST_F(LivePipeWire, TheDefaultDevicesAreTheServersOwn)
                                                             {"cable-input", "CABLE Input"},
                                                             {"test-microphone", "Test Mikrofon"},
                                                             {"cable-output", "CABLE Output"}};
-    bool aDefaultBeyondTheFirst = false;  // the list's first device alone would prove nothing
+    bool severalListed = false;  // a default heading a list of one would prove nothing
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.node);
@@ -70,16 +59,17 @@ TEST_F(LivePipeWire, TheDefaultDevicesAreTheServersOwn)
             type->scanForDevices();
             const auto names = type->getDeviceNames(c.input);
             const int index = type->getDefaultDeviceIndex(c.input);
-            const auto server = serversDefault(c.key);
+            const auto server = serversDefaultNode(c.key);
             expected = descriptions.count(server) > 0 ? descriptions.at(server) : server;
             reported = names[index];
-            if (reported == expected && index > 0)
-                aDefaultBeyondTheFirst = true;
-            return reported == expected;
+            // The default heads the list, as the system's own lists have it.
+            if (reported == expected && index == 0 && names.size() > 1)
+                severalListed = true;
+            return reported == expected && index == 0;
         });
         EXPECT_TRUE(agreed) << "server: " << expected << ", type: " << reported;
     }
-    EXPECT_TRUE(aDefaultBeyondTheFirst);
+    EXPECT_TRUE(severalListed);
 }
 
 }  // namespace

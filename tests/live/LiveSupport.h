@@ -94,6 +94,18 @@ inline bool statusShows(AudioEngine& engine, const std::function<bool(const Engi
 
 using test::writeStereoWav;
 
+// The node the server's "default" metadata names under the key, as pw-metadata shows it (a
+// program of its own: a new connection reads the value in force).
+inline juce::String serversDefaultNode(const char* key)
+{
+    for (const auto& line : juce::StringArray::fromLines(test::runCommand({"pw-metadata", "-n", "default", "0", key})))
+        if (line.contains(juce::String("key:'") + key + "'"))
+            return juce::JSON::parse(line.fromFirstOccurrenceOf("value:'", false, false).upToFirstOccurrenceOf("'", false, false))
+                .getProperty("name", {})
+                .toString();
+    return {};
+}
+
 // A test suite on its own private sound server, with the microphone stand-in present in every
 // test.
 class LiveStackTest : public testing::Test

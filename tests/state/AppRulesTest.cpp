@@ -4,6 +4,7 @@
 #include "tests/state/StateTestSupport.h"
 
 #include "state/Documents.h"
+#include "tests/support/LiveStack.h"
 
 namespace vrn
 {
@@ -261,6 +262,53 @@ TEST_F(DefaultMicrophoneTest, AnUnreadableDefaultNeverWipesTheRememberedMicropho
     EXPECT_EQ(run(&AppState::makeCableDefaultMicrophone), "");
     EXPECT_EQ(state.settings().getValue("prevDefaultMicId"), "alsa_input.usb-mic");
     EXPECT_EQ(state.settings().getValue("prevDefaultMicName"), "USB Mikrofon");
+}
+
+}  // namespace
+}  // namespace vrn
+
+namespace vrn
+{
+namespace
+{
+
+// The real scan of /proc on the worker thread, with programs the test starts under chosen names:
+// a native one whose file is a copy of sleep, and one whose command line names a Windows program.
+TEST(AppRulesWithRealPrograms, ARunningProgramSwitchesThePresetAndItsEndBringsTheSoundBack)
+{
+    test::TempFolder root;
+    AudioEngine engine;
+    AppState state(engine, AppPaths::under(root.file()));
+    const auto before = state.getPresetName();
+    state.saveRules({{true, "Discord", "Gaming Pro"}, {true, "obs64.exe", "Radio Host"}});
+    state.setAppAutoSwitch(true);
+
+    // Three ticks of the state's one-second timer make one scan; its answer comes back here.
+    auto checkUntil = [&](const std::function<bool()>& condition) {
+        for (int i = 0; i < 40 && !condition(); ++i)
+        {
+            for (int t = 0; t < 3; ++t)
+                state.timerTickForTests();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        }
+        return condition();
+    };
+
+    const auto copy = root / "discord";
+    ASSERT_TRUE(juce::File("/bin/sleep").copyFileTo(copy));
+    copy.setExecutePermission(true);
+    {
+        test::Process discord({copy.getFullPathName().toStdString(), "60"});
+        EXPECT_TRUE(checkUntil([&] { return state.getActiveProcess() == "Discord"; }));
+        EXPECT_EQ(state.getPresetName(), "Gaming Pro");
+        discord.stop(9);
+    }
+    EXPECT_TRUE(checkUntil([&] { return state.getActiveProcess().isEmpty(); }));
+    EXPECT_EQ(state.getPresetName(), before);
+
+    test::Process game({"bash", "-c", "exec -a 'C:\\Games\\OBS\\obs64.exe' sleep 60"});
+    EXPECT_TRUE(checkUntil([&] { return state.getActiveProcess() == "obs64.exe"; }));
+    EXPECT_EQ(state.getPresetName(), "Radio Host");
 }
 
 }  // namespace

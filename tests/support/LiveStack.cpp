@@ -254,6 +254,10 @@ juce::String LiveStack::start(bool withCable)
     const auto bus = "unix:path=" + directory.getChildFile("bus").getFullPathName();
     setenv("XDG_RUNTIME_DIR", run.getFullPathName().toRawUTF8(), 1);
     setenv("XDG_CONFIG_HOME", directory.getChildFile("conf").getFullPathName().toRawUTF8(), 1);
+    // The session manager keeps the default devices it was told in XDG_STATE_HOME: never the
+    // developer's own.
+    setenv("XDG_STATE_HOME", directory.getChildFile("state").getFullPathName().toRawUTF8(), 1);
+    setenv("XDG_DATA_HOME", directory.getChildFile("data").getFullPathName().toRawUTF8(), 1);
     setenv("DBUS_SESSION_BUS_ADDRESS", bus.toRawUTF8(), 1);
     unsetenv("PIPEWIRE_RUNTIME_DIR");
     unsetenv("PIPEWIRE_REMOTE");
@@ -335,6 +339,13 @@ bool LiveStack::createMicrophone(int rate)
     return createNode("{ factory.name=support.null-audio-sink node.name=test-microphone node.description=\"Test Mikrofon\" "
                       "media.class=Audio/Source/Virtual audio.position=[FL FR] object.linger=true" + rateProperty(rate) + " }",
                       "test-microphone");
+}
+
+bool LiveStack::createSource(const juce::String& nodeName, const juce::String& description)
+{
+    return createNode("{ factory.name=support.null-audio-sink node.name=" + nodeName + " node.description=\"" + description
+                          + "\" media.class=Audio/Source/Virtual audio.position=[FL FR] object.linger=true }",
+                      nodeName);
 }
 
 bool LiveStack::createSink(const juce::String& nodeName, const juce::String& description, int rate)

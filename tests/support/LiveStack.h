@@ -124,6 +124,8 @@ public:
     // The microphone stand-in: a virtual source "Test Mikrofon" that the tests feed.
     // With a rate, the node runs at that rate (as a hardware device would).
     bool createMicrophone(int rate = 0);
+    // A second microphone: a virtual source with the given node name and description.
+    bool createSource(const juce::String& nodeName, const juce::String& description);
     // A plain sink with the given node name and description (removed with removeNode).
     bool createSink(const juce::String& nodeName, const juce::String& description, int rate = 0);
     // Removes a node; true once the server no longer has it.

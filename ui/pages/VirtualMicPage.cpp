@@ -259,16 +259,17 @@ void VirtualMicPage::tick()
     else
         tile(3).setStatus(german("–"), p.textFaint);
 
-    // The default microphone comes from the sound server's announcements (no waiting); every
-    // 15th refresh is often enough for a change made elsewhere.
+    // The default microphone is read on the worker thread (never waited for here): every 15th
+    // refresh asks for a new reading, and the label shows the latest one.
     if (ticks++ % 15 == 0)
     {
-        const auto name = state.getDefaultMicrophoneName();
-        const auto text = name.isNotEmpty() ? tr("Standardmikrofon: ") + name : juce::String();
-        if (defaultMic.getText() != text)
-            defaultMic.setText(text, juce::dontSendNotification);
+        state.refreshDefaultMicrophone();
         restore.setEnabled(state.settings().getValue("prevDefaultMicId").isNotEmpty() && !state.isWorking());
     }
+    const auto name = state.getDefaultMicrophoneName();
+    const auto text = name.isNotEmpty() ? tr("Standardmikrofon: ") + name : juce::String();
+    if (defaultMic.getText() != text)
+        defaultMic.setText(text, juce::dontSendNotification);
 }
 
 int VirtualMicPage::layoutContent(int w)
