@@ -997,6 +997,7 @@ const std::vector<TranslationPair>& translationPairs()
         {"Übernehmen? Die Anmeldung gilt dann für diesen Server.",
          "Take it over? Your sign-in then applies to that server."},
         {"Beibehalten", "Keep current"},
+        {"Einstellungen zurückgesetzt", "Settings reset"},
         {"Kein virtuelles Kabel gefunden. Lege es auf der Seite \"Virtuelles Mikrofon\" an.",
          "No virtual cable found. Create it on the page \"Virtual microphone\"."},
 

@@ -304,7 +304,33 @@ TEST_F(Desktop, ADesktopsStatusNotifierTrayShowsTheIconAndItsMenuActs)
     EXPECT_TRUE(waitUntil([&] { return muteStored(); }, 15000)) << session->setting("state");
     tray.ask("abouttoshow", "abouttoshow");
     EXPECT_EQ(static_cast<int>(test::entry(tray.ask("layout", "layout")["layout"], "Mikrofon stumm")["props"]["toggle-state"]), 1);
-    tray.ask("click " + juce::String(test::idOf(tray.ask("layout", "layout")["layout"], "Beenden")), "clicked");
+
+    // "Mithören" with nothing to hear it on stays off and says why, as the dashboard's button.
+    tray.ask("click " + juce::String(test::idOf(tray.ask("layout", "layout")["layout"], juce::String::fromUTF8("Mithören"))), "clicked");
+    juce::String warning;
+    EXPECT_TRUE(waitUntil([&] { return (warning = session->viewableWindow("Mith.*ren")).isNotEmpty(); }, 10000))
+        << "no word on why monitoring stays off";
+    tray.ask("abouttoshow", "abouttoshow");
+    EXPECT_EQ(static_cast<int>(test::entry(tray.ask("layout", "layout")["layout"], juce::String::fromUTF8("Mithören"))["props"]["toggle-state"]), 0);
+    if (warning.isNotEmpty())
+    {
+        session->xdotool({"windowactivate", "--sync", warning});
+        session->xdotool({"key", "Return"});
+    }
+
+    // English from the settings page: the window is built anew, and the tray's tooltip follows.
+    const auto window = session->viewableWindow("^Varanel Pro$");
+    ASSERT_TRUE(window.isNotEmpty());
+    session->xdotool({"mousemove", "--window", window, "100", "357", "click", "1"});  // "Einstellungen" in the simple mode
+    juce::Thread::sleep(500);
+    session->xdotool({"mousemove", "--window", window, "900", "133", "click", "1"});  // the language box
+    juce::Thread::sleep(500);
+    session->xdotool({"key", "Down", "Return"});
+    EXPECT_TRUE(waitUntil([&] { return session->setting("language") == "en"; }, 10000)) << "the language box was not reached";
+    EXPECT_TRUE(waitUntil([&] { return tray.ask("tooltip", "tooltip")["tooltip"].toString() == juce::String::fromUTF8("Varanel Pro – processing active"); },
+                          10000));
+    tray.ask("abouttoshow", "abouttoshow");
+    tray.ask("click " + juce::String(test::idOf(tray.ask("layout", "layout")["layout"], "Quit")), "clicked");
     ASSERT_TRUE(program.finishedWithin(15000));
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_EQ(lastLogLine(), "Beenden");
@@ -352,6 +378,56 @@ TEST_F(Desktop, TheWindowKeepsItsSizeLimitsAgainstOutsideResizes)
             return g.getWidth() == c.expectedWidth && g.getHeight() == c.expectedHeight;
         }, 10000)) << c.width << " x " << c.height << " gave " << session->windowGeometry(id).toString();
     }
+}
+
+TEST_F(Desktop, TheWindowTakesTheKeyboardAtOnceShowsItsIconAndComesBackAtItsSize)
+{
+    if (!open())
+        return;
+    Process program;
+    auto id = startWithWindow(program);
+    ASSERT_TRUE(id.isNotEmpty());
+
+    // No click first: the keys reach the window from the start.
+    session->xdotool({"key", "--clearmodifiers", "ctrl+m"});
+    EXPECT_TRUE(waitUntil([&] { return muteButtonLit(id); }, 10000)) << "Ctrl+M did nothing before a click";
+
+    // The window carries the program's icon (for the task bar and the window switcher).
+    const auto icon = runCommand({"xprop", "-id", id, "_NET_WM_ICON"});
+    EXPECT_TRUE(icon.contains("64 x 64")) << icon;
+    // The autostart entry's German comment is UTF-8 once, not twice.
+    EXPECT_TRUE(session->autostartEntry().loadFileAsString().contains(juce::String::fromUTF8("Comment[de]=Sprachprozessor für das virtuelle Mikrofon")));
+
+    // A size the user chose comes back exactly, start after start.
+    session->xdotool({"windowsize", id, "1234", "777"});
+    ASSERT_TRUE(waitUntil([&] { return session->windowGeometry(id).getWidth() == 1234; }, 10000));
+    for (int restart = 0; restart < 2; ++restart)
+    {
+        program.signal(SIGTERM);
+        ASSERT_TRUE(program.finishedWithin(15000));
+        id = startWithWindow(program);
+        ASSERT_TRUE(id.isNotEmpty());
+        EXPECT_EQ(session->windowGeometry(id).getWidth(), 1234) << "restart " << restart;
+        EXPECT_EQ(session->windowGeometry(id).getHeight(), 777) << "restart " << restart;
+    }
+}
+
+TEST_F(Desktop, ADamagedSettingsFileIsToldOnce)
+{
+    if (!open())
+        return;
+    session->dataFolder().createDirectory();
+    session->settingsFile().replaceWithText("<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"uiMode\"");  // cut short
+    const juce::String noticeTitle = "Einstellungen zur.*ckgesetzt";
+    Process program;
+    ASSERT_TRUE(startWithWindow(program).isNotEmpty());
+    EXPECT_TRUE(waitUntil([&] { return !session->searchWindows({"--onlyvisible", "--name", noticeTitle}).isEmpty(); }, 10000))
+        << "the damaged settings were not told";
+    program.signal(SIGTERM);
+    ASSERT_TRUE(program.finishedWithin(15000));
+    ASSERT_TRUE(startWithWindow(program).isNotEmpty());
+    juce::Thread::sleep(2000);
+    EXPECT_TRUE(session->searchWindows({"--onlyvisible", "--name", noticeTitle}).isEmpty()) << "told again at the next start";
 }
 
 TEST_F(Desktop, QuittingAsTheDesktopAsksSavesTheLastEdit)

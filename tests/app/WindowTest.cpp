@@ -8,6 +8,7 @@
 #include "ui/components/Bindings.h"
 #include "ui/components/Knob.h"
 #include "ui/pages/EqPage.h"
+#include "ui/look/Palette.h"
 #include "ui/look/VaranelLookAndFeel.h"
 
 #include <gtest/gtest.h>
@@ -223,6 +224,117 @@ TEST_F(Windows, TheCurveEditorTakesTheMouseAndTheMenu)
     EXPECT_EQ(state.getParams().eq.band[2].q, 1.0f);
     EXPECT_EQ(state.getParams().eq.band[2].gainDb, 0.0f);
     EXPECT_FALSE(page.undoButton().isEnabled());
+}
+
+}  // namespace
+}  // namespace vrn
+
+namespace vrn
+{
+namespace
+{
+
+// A page taller than its window: blank at the top, then a knob the scrolling brings under the
+// pointer.
+class TallPage : public ui::Page
+{
+public:
+    explicit TallPage(AppState& s) : Page(s)
+    {
+        content().addAndMakeVisible(gain);
+        ui::bindSlider(*this, gain.slider(), [](ChainParams& p) -> float& { return p.output.gainDb; });
+    }
+    ui::Knob gain{{"Ausgang", -24.0, 24.0, 0.1, " dB", 0.0, 1, false}};
+
+protected:
+    int layoutContent(int) override
+    {
+        gain.setBounds(40, 700, 96, 94);
+        return 3000;
+    }
+};
+
+TEST_F(Windows, WhileAPageScrollsTheWheelKeepsScrollingItOverAKnob)
+{
+    TallPage page(state);
+    page.setSize(400, 400);
+    page.addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+    page.setTopLeftPosition(100, 100);
+    page.setVisible(true);
+    page.stateChanged();
+    ASSERT_TRUE(pumpUntil([&] { return page.isShowing(); }));
+    pump(500);
+    auto& session = *DisplayEnvironment::session;
+    const auto at = page.getScreenPosition() + juce::Point<int>(88, 150);  // where the knob will pass
+    session.xdotool({"mousemove", juce::String(at.x), juce::String(at.y)});
+    pump(200);
+
+    // Turn the wheel on and on: the page scrolls past the knob, which never turns.
+    const auto before = state.getParams().output.gainDb;
+    bool knobPassed = false;
+    for (int step = 0; step < 40; ++step)
+    {
+        session.xdotool({"click", "5"});
+        pump(60);
+        const auto knob = page.gain.getScreenBounds();
+        knobPassed = knobPassed || knob.contains(at);
+    }
+    EXPECT_TRUE(knobPassed) << "the knob never came under the pointer";
+    EXPECT_EQ(state.getParams().output.gainDb, before);
+
+    // After a pause the wheel over a knob turns it again.
+    page.gain.setTopLeftPosition(page.gain.getX(), 700);
+    for (auto* child : page.getChildren())
+        if (auto* viewport = dynamic_cast<juce::Viewport*>(child))
+            viewport->setViewPosition(0, 700 - 150 + 20);
+    pump(700);
+    session.xdotool({"click", "4"});
+    EXPECT_TRUE(pumpUntil([&] { return state.getParams().output.gainDb != before; }, 3000)) << "the knob took no wheel after the pause";
+}
+
+}  // namespace
+}  // namespace vrn
+
+namespace vrn
+{
+namespace
+{
+
+TEST_F(Windows, TheAlertBoxIsRoomierAndItsIconStaysWhollyInside)
+{
+    juce::LookAndFeel_V4 plain;
+    std::unique_ptr<juce::AlertWindow> framework(plain.createAlertWindow("Titel", "Eine Nachricht mit etwas Text.", "OK", {}, {},
+                                                                        juce::MessageBoxIconType::InfoIcon, 1, nullptr));
+    std::unique_ptr<juce::AlertWindow> ours(look.createAlertWindow("Titel", "Eine Nachricht mit etwas Text.", "OK", {}, {},
+                                                                  juce::MessageBoxIconType::InfoIcon, 1, nullptr));
+    ASSERT_NE(framework, nullptr);
+    ASSERT_NE(ours, nullptr);
+    EXPECT_EQ(ours->getWidth(), framework->getWidth() + 50);
+    EXPECT_EQ(ours->getHeight(), framework->getHeight() + 50);
+    juce::TextButton* button = nullptr;
+    for (auto* child : ours->getChildren())
+        if (auto* b = dynamic_cast<juce::TextButton*>(child))
+            button = b;
+    ASSERT_NE(button, nullptr);
+    EXPECT_LE(button->getBottom(), ours->getHeight() - 10);  // the button moved in with the content
+
+    // The icon is drawn inside the box: no accent colour touches its edges.
+    const auto image = ours->createComponentSnapshot(ours->getLocalBounds(), true, 1.0f);
+    const auto accent = ui::palette().accent;
+    auto isIcon = [&](int x, int y) {
+        const auto c = image.getPixelAt(x, y);
+        return std::abs(c.getHue() - accent.getHue()) < 0.03f && c.getSaturation() > 0.12f;
+    };
+    int iconPixels = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 120; ++x)
+            iconPixels += isIcon(x, y) ? 1 : 0;
+    EXPECT_GT(iconPixels, 100) << "no icon drawn";
+    for (int i = 0; i < 120; ++i)
+    {
+        EXPECT_FALSE(isIcon(i, 1)) << "icon on the top edge at " << i;
+        EXPECT_FALSE(isIcon(1, i)) << "icon on the left edge at " << i;
+    }
 }
 
 }  // namespace

@@ -615,6 +615,49 @@ private:
     juce::OwnedArray<juce::Component> controls;
 };
 
+TEST_F(LookAndFeelTest, AUserAccentIsReadFromItsTextAndGetsASecondAccentBesideIt)
+{
+    struct Case
+    {
+        const char* stored;
+        bool taken;
+    };
+    for (const auto& c : {Case{"#16A34A", true}, Case{"#16a34a", true}, Case{"#16A34", false}, Case{"", false}, Case{"#16A34A0", false}})
+    {
+        setPaletteFromSettings("light", c.stored);
+        EXPECT_EQ(palette().accent == juce::Colour(0xFF16A34Au), c.taken) << c.stored;
+    }
+    // The second accent: the hue turned on by 0.08, a little darker in the light theme and
+    // brighter in the dark one.
+    for (const bool dark : {false, true})
+    {
+        setPaletteFromSettings(dark ? "dark" : "light", "#2F7CF6");
+        const auto accent = palette().accent, second = palette().accent2;
+        EXPECT_NEAR(second.getHue(), std::fmod(accent.getHue() + 0.08f, 1.0f), 0.01f) << dark;
+        EXPECT_EQ(second.getBrightness() > accent.getBrightness(), dark) << dark;
+    }
+    setPalette(false, {});
+}
+
+TEST_F(LookAndFeelTest, ButtonTextStaysReadableOnAnyAccent)
+{
+    // A button in each swatch colour: its text is white on a dark fill and dark on a light one.
+    for (const juce::uint32 fill : {0xFF6D4AFFu, 0xFFE8A317u, 0xFF111827u, 0xFF0EA5A4u, 0xFFFFFFFFu})
+    {
+        usePalette(false);
+        juce::TextButton button("WWWWWWWWWW");
+        button.setColour(juce::TextButton::buttonColourId, juce::Colour(fill));
+        button.setSize(240, 40);
+        const auto image = snapshot(button);
+        // The pixel of the text farthest in brightness from the fill.
+        float contrast = 0.0f;
+        for (int y = 10; y < 30; ++y)
+            for (int x = 20; x < 220; ++x)
+                contrast = std::max(contrast, std::abs(image.getPixelAt(x, y).getPerceivedBrightness() - juce::Colour(fill).getPerceivedBrightness()));
+        EXPECT_GT(contrast, 0.45f) << juce::Colour(fill).toDisplayString(false);
+    }
+}
+
 // A picture maker, not a test: it writes every control for people to look at.
 TEST_F(LookAndFeelTest, PictureMakerSheetOfEveryControlInBothThemes)
 {
