@@ -24,6 +24,10 @@ void PreviewPlayer::load(std::vector<float> a, std::vector<float> b, double samp
 bool PreviewPlayer::start(bool loop)
 {
     looping.store(loop);
+    // A take that was played to its end starts again from the beginning: otherwise the A/B
+    // buttons would play nothing after the first playback.
+    if (!playing.load() && positionShown.load() >= 1.0)
+        seek(0.0);
     return playing.exchange(true);
 }
 

@@ -27,7 +27,7 @@ class PreviewPlayer
 public:
     // Replaces both takes (stops first); the source and the gains stay.
     void load(std::vector<float> a, std::vector<float> b, double sampleRate);
-    // Returns whether it was playing before.
+    // Returns whether it was playing before. A take played to its end starts from the beginning.
     bool start(bool loop);
     void stop() { playing.store(false); }
     bool isPlaying() const { return playing.load(); }

@@ -65,6 +65,12 @@ TEST(PreviewPlayer, PlaysEachTakeWithItsGainAndStopsAtTheEnd)
     EXPECT_EQ(out[60], 0.0f);  // past the end: silent, and the player has stopped
     EXPECT_FALSE(player.isPlaying());
     EXPECT_DOUBLE_EQ(player.position(), 1.0);
+
+    // Played again (the A/B buttons): from the beginning, not silently from the end.
+    player.setSource(PreviewSource::original);
+    player.start(false);
+    ASSERT_TRUE(player.render(out.data(), 100, 48000.0, 1.0f));
+    EXPECT_NEAR(out[0], 0.25f * 1.9953f, 1e-4f);
 }
 
 TEST(PreviewPlayer, TakesAt48kHzPlayAtTheRightSpeedOnA44kHzDevice)
