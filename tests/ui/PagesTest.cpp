@@ -18,6 +18,7 @@
 #include "ui/look/VaranelLookAndFeel.h"
 #include "tests/support/ShotsFolder.h"
 #include "tests/support/TempFolder.h"
+#include "ui/MessageBox.h"
 
 #include <gtest/gtest.h>
 
@@ -462,8 +463,10 @@ TEST_F(Pages, AHiddenDashboardLeavesTheMetersPeaksAlone)
     EXPECT_TRUE(page->inputMeter().clipped());
 }
 
-TEST_F(Pages, MonitoringWithoutAnyDeviceToHearItOnStaysOff)
+TEST_F(Pages, MonitoringWithoutAnyDeviceToHearItOnStaysOffAndSaysWhy)
 {
+    std::vector<MessageBoxRequest> boxes;
+    messageBoxCatcher() = [&](MessageBoxRequest box) { boxes.push_back(std::move(box)); };
     auto page = makePage<DashboardPage>();
     auto& monitor = page->monitoringButton();
     monitor.setToggleState(true, juce::dontSendNotification);
@@ -472,9 +475,12 @@ TEST_F(Pages, MonitoringWithoutAnyDeviceToHearItOnStaysOff)
     {
         EXPECT_FALSE(monitor.getToggleState());
         EXPECT_FALSE(state.isMonitoring());
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxes[0].message.startsWith(juce::String::fromUTF8("Kein Ausgabegerät zum Mithören gefunden."))) << boxes[0].message;
     }
     else
         EXPECT_EQ(monitor.getToggleState(), state.isMonitoring());
+    messageBoxCatcher() = nullptr;
 }
 
 TEST_F(Pages, TheDashboardsComposedTextsComeOutWhollyInEnglish)

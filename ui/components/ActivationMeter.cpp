@@ -18,7 +18,7 @@ ActivationMeter::ActivationMeter()
 void ActivationMeter::setValues(float levelDb, float newThreshold, bool isOpen, bool isEnabled)
 {
     raw = levelDb;
-    smoothed = levelDb > smoothed ? levelDb : smoothed + (levelDb - smoothed) * 0.35f;
+    smoothed = levelDb > smoothed ? levelDb : smoothed + (levelDb - smoothed) * fall;
     thresholdDb = newThreshold;
     open = isOpen;
     enabled = isEnabled;

@@ -6,6 +6,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace vrn::ui
@@ -17,6 +19,9 @@ public:
     ActivationMeter();
 
     void setValues(float levelDb, float thresholdDb, bool open, bool enabled);
+    // How many refreshes one update stands for (a page that updates every other refresh gives
+    // 2): the fall per update grows so that the level falls as fast per second.
+    void setRefreshesPerUpdate(int refreshes) { fall = 1.0f - std::pow(0.65f, static_cast<float>(std::max(1, refreshes))); }
 
     std::function<void(float)> onThresholdChanged;
     std::function<void()> onThresholdCommitted;
@@ -36,6 +41,7 @@ private:
     float xOf(float db) const;
 
     float raw = -90.0f, smoothed = -90.0f, thresholdDb = -45.0f;
+    float fall = 0.35f;
     bool open = false, enabled = false;
 };
 

@@ -46,8 +46,13 @@ void FrequencyAnalyser::analyse(const float* samples, std::vector<float>& levels
         const float magnitude = std::abs(bins[static_cast<size_t>(k)]) / 1024.0f;
         const float db = 20.0f * std::log10(std::max(magnitude, 1e-9f));
         float& stored = levelsDb[static_cast<size_t>(k)];
-        stored = db > stored ? db : stored + (db - stored) * 0.25f;
+        stored = db > stored ? db : stored + (db - stored) * fall;
     }
+}
+
+void FrequencyAnalyser::setRefreshesPerUpdate(int refreshes)
+{
+    fall = 1.0f - std::pow(0.75f, static_cast<float>(std::max(1, refreshes)));
 }
 
 }  // namespace vrn::ui

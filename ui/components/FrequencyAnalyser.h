@@ -28,6 +28,10 @@ public:
     // the levels before the chain only withOriginal.
     void update(AudioEngine& engine, double inputRate, bool withOriginal = true);
 
+    // How many refreshes one update stands for (a page that analyses every other refresh gives 2):
+    // the fall per update grows so that a level falls as fast per second.
+    void setRefreshesPerUpdate(int refreshes);
+
     const std::vector<float>& before() const { return beforeDb; }
     const std::vector<float>& after() const { return afterDb; }
     double binWidth() const { return rate / fftSize; }
@@ -40,6 +44,7 @@ private:
     std::vector<std::complex<float>> bins;
     RealFft fft{fftSize};
     double rate = 48000.0;
+    float fall = 0.25f;
 };
 
 }  // namespace vrn::ui

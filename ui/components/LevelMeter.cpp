@@ -27,7 +27,7 @@ void LevelMeter::setLevels(float newLevel, float newPeak)
 
 void LevelMeter::setLevels(float newLevel, float newPeak, juce::uint32 nowMs)
 {
-    levelDb = newLevel > levelDb ? newLevel : levelDb + (newLevel - levelDb) * 0.3f;
+    levelDb = newLevel > levelDb ? newLevel : levelDb + (newLevel - levelDb) * levelFall;
     if (newPeak >= holdDb || nowMs - holdSetAt > 1500)
     {
         holdDb = newPeak;
@@ -38,9 +38,24 @@ void LevelMeter::setLevels(float newLevel, float newPeak, juce::uint32 nowMs)
     repaintIfChanged();
 }
 
+void LevelMeter::setOnPageBackground()
+{
+    onPage = true;
+    setOpaque(true);
+    backdrop.setOpaque(true);
+}
+
+void LevelMeter::setRefreshesPerUpdate(int refreshes)
+{
+    // What stays of a fall after n refreshes is what stays after one, n times over.
+    const float n = static_cast<float>(std::max(1, refreshes));
+    levelFall = 1.0f - std::pow(1.0f - 0.3f, n);
+    reductionFall = 1.0f - std::pow(1.0f - 0.35f, n);
+}
+
 void LevelMeter::setGainReduction(float db)
 {
-    reductionDb = db < reductionDb ? db : reductionDb + (db - reductionDb) * 0.35f;
+    reductionDb = db < reductionDb ? db : reductionDb + (db - reductionDb) * reductionFall;
     repaintIfChanged();
 }
 
@@ -64,6 +79,8 @@ void LevelMeter::paint(juce::Graphics& g)
 
     // The label, the empty bar and the scale: the same on every refresh.
     backdrop.draw(g, *this, [&](juce::Graphics& b) {
+        if (onPage)
+            b.fillAll(p.background);
         if (labelHeight > 0.0f)
         {
             b.setColour(p.textDim);

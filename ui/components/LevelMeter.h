@@ -35,6 +35,14 @@ public:
     // Zero or negative dB.
     void setGainReduction(float db);
 
+    // A meter standing directly on the page paints the page's background behind itself, so that
+    // its frequent repaints need nothing from the components behind it.
+    void setOnPageBackground();
+
+    // How many refreshes one update stands for (a page that updates its meters every other
+    // refresh gives 2): the fall per update grows so that a level falls as fast per second.
+    void setRefreshesPerUpdate(int refreshes);
+
     float level() const { return levelDb; }
     float peakHold() const { return holdDb; }
     float gainReduction() const { return reductionDb; }
@@ -50,6 +58,8 @@ private:
     Mode mode;
     float levelDb = -90.0f, holdDb = -90.0f, reductionDb = 0.0f;
     juce::uint32 holdSetAt = 0;
+    bool onPage = false;
+    float levelFall = 0.3f, reductionFall = 0.35f;
     bool clip = false;
     std::tuple<int, int, bool, int, juce::String> lastShown{-1, -1, false, -1, {}};
     CachedBackdrop backdrop;

@@ -31,6 +31,11 @@ class CachedBackdrop
 public:
     // An opaque backdrop covers its whole component (no transparent pixels): copied, not blended.
     explicit CachedBackdrop(bool isOpaque = false) : opaque(isOpaque) {}
+    void setOpaque(bool isOpaque)
+    {
+        opaque = isOpaque;
+        image = {};
+    }
     void draw(juce::Graphics& g, const juce::Component& owner, const std::function<void(juce::Graphics&)>& paintBackdrop);
 
 private:

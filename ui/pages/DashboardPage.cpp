@@ -49,9 +49,15 @@ DashboardPage::DashboardPage(AppState& appState)
       spectrum(analyser),
       tracker(appState.getEngine().meters().inputClipCount.load(), appState.getEngine().getStatus().dropouts)
 {
+    analyser.setRefreshesPerUpdate(2);
+    activation.setRefreshesPerUpdate(2);
     auto& c = content();
     for (auto* meter : {&input, &output, &gateMeter, &deEsserMeter, &compMeter, &limiterMeter})
+    {
+        meter->setOnPageBackground();
+        meter->setRefreshesPerUpdate(2);
         c.addAndMakeVisible(*meter);
+    }
     c.addAndMakeVisible(spectrum);
     for (int i = 0; i < tileCount; ++i)
     {
@@ -249,20 +255,38 @@ void DashboardPage::tick()
     const auto& p = palette();
 
     const auto status = engine.getStatus();  // the one status of this refresh
-    analyser.update(engine, status.inputSampleRate);
-    spectrum.repaint();
+    ++ticks;
+    // The spectrum and the six meters are drawn 12 times a second each, on alternate refreshes:
+    // the page's largest areas, and most of what a refresh costs.
+    if (ticks % 2 == 0)
+    {
+        analyser.update(engine, status.inputSampleRate);
+        spectrum.repaint();
+    }
+    const bool metersNow = ticks % 2 == 1;
+    // Figures that change on every refresh (load, noise floor) are shown four times a second:
+    // readable, and no flicker.
+    const bool slowFigures = ticks % 6 == 1;
 
+    // Peaks are taken on every refresh (the health check needs each) and kept for the meters.
     const float inputPeak = meters.takeInputPeak();
-    input.setLevels(amplitudeToMeterDb(meters.inputRms.load(std::memory_order_relaxed)), amplitudeToMeterDb(inputPeak));
-    output.setLevels(amplitudeToMeterDb(meters.outputRms.load(std::memory_order_relaxed)), amplitudeToMeterDb(meters.takeOutputPeak()));
-    gateMeter.setGainReduction(meters.gateGainDb.load(std::memory_order_relaxed));
-    deEsserMeter.setGainReduction(meters.deEsserGainDb.load(std::memory_order_relaxed));
-    compMeter.setGainReduction(-meters.compReductionDb.load(std::memory_order_relaxed));
-    limiterMeter.setGainReduction(meters.limiterGainDb.load(std::memory_order_relaxed));
+    inputPeakHeld = std::max(inputPeakHeld, inputPeak);
+    outputPeakHeld = std::max(outputPeakHeld, meters.takeOutputPeak());
+    if (metersNow)
+    {
+        input.setLevels(amplitudeToMeterDb(meters.inputRms.load(std::memory_order_relaxed)), amplitudeToMeterDb(inputPeakHeld));
+        output.setLevels(amplitudeToMeterDb(meters.outputRms.load(std::memory_order_relaxed)), amplitudeToMeterDb(outputPeakHeld));
+        inputPeakHeld = outputPeakHeld = 0.0f;
+        gateMeter.setGainReduction(meters.gateGainDb.load(std::memory_order_relaxed));
+        deEsserMeter.setGainReduction(meters.deEsserGainDb.load(std::memory_order_relaxed));
+        compMeter.setGainReduction(-meters.compReductionDb.load(std::memory_order_relaxed));
+        limiterMeter.setGainReduction(meters.limiterGainDb.load(std::memory_order_relaxed));
+    }
 
     const auto& params = state.getParams();
-    activation.setValues(meters.gateLevelDb.load(std::memory_order_relaxed), params.gate.thresholdDb,
-                         meters.gateOpen.load(std::memory_order_relaxed), params.gate.enabled && params.gate.mode == 1);
+    if (metersNow)
+        activation.setValues(meters.gateLevelDb.load(std::memory_order_relaxed), params.gate.thresholdDb,
+                             meters.gateOpen.load(std::memory_order_relaxed), params.gate.enabled && params.gate.mode == 1);
 
     if (status.inputRunning)
     {
@@ -283,13 +307,16 @@ void DashboardPage::tick()
         tile(1).setStatus("Nicht verbunden", p.amber);
 
     const float latency = status.latencyMs;
-    tile(2).setStatus(status.inputRunning ? juce::String(latency, 1) + german(" ms (Mikrofon → virtuelles Mikrofon)") : german("–"),
+    if (slowFigures)
+        tile(2).setStatus(status.inputRunning ? juce::String(latency, 1) + german(" ms (Mikrofon → virtuelles Mikrofon)") : german("–"),
                       latency < 30.0f ? p.green : latency < 60.0f ? p.amber : p.red);
-    tile(3).setStatus(juce::String(status.cpuLoad * 100.0f, 1) + " % des Zeitbudgets",
-                      status.cpuLoad < 0.5f ? p.green : status.cpuLoad < 0.8f ? p.amber : p.red);
+    if (slowFigures)
+        tile(3).setStatus(juce::String(status.cpuLoad * 100.0f, 1) + " % des Zeitbudgets",
+                          status.cpuLoad < 0.5f ? p.green : status.cpuLoad < 0.8f ? p.amber : p.red);
     tile(4).setStatus(state.getPresetName() + (state.isModified() ? german(" (geändert)") : juce::String()), p.accent);
     const float floorDb = meters.noiseFloorDb.load(std::memory_order_relaxed);
-    tile(5).setStatus(juce::String(floorDb, 1) + " dBFS", floorDb < -55.0f ? p.green : floorDb < -45.0f ? p.amber : p.red);
+    if (slowFigures)
+        tile(5).setStatus(juce::String(floorDb, 1) + " dBFS", floorDb < -55.0f ? p.green : floorDb < -45.0f ? p.amber : p.red);
 
     const auto issues = tracker.refresh(readDiagnostics(state, status, inputPeak));
     const auto& facts = tracker.lastInput();

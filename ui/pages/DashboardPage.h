@@ -75,6 +75,8 @@ private:
     std::vector<Preset> shownPresets;  // what the chooser lists, item id = index + 1
     int presetsVersionShown = -1;
     int listReads = 0;
+    int ticks = 0;
+    float inputPeakHeld = 0.0f, outputPeakHeld = 0.0f;
 };
 
 }  // namespace vrn::ui
