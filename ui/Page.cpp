@@ -37,6 +37,14 @@ void Page::ScrollArea::mouseWheelMove(const juce::MouseEvent& e, const juce::Mou
         wheelScroll::noteScrolled();
 }
 
+void Page::ScrollArea::paintOverChildren(juce::Graphics& g)
+{
+    if (!hasKeyboardFocus(false))
+        return;
+    g.setColour(palette().accent);
+    g.drawRoundedRectangle(getLocalBounds().toFloat().reduced(1.0f), 6.0f, 2.0f);
+}
+
 void Page::resized()
 {
     viewport.setBounds(getLocalBounds());

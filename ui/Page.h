@@ -44,10 +44,14 @@ protected:
 
 private:
     // Notes the wheel steps that scroll the page (see WheelScroll.h).
+    // With the keyboard focus (the arrow and page keys scroll it) it shows a frame.
     class ScrollArea : public juce::Viewport
     {
     public:
         void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+        void paintOverChildren(juce::Graphics& g) override;
+        void focusGained(FocusChangeType) override { repaint(); }
+        void focusLost(FocusChangeType) override { repaint(); }
     };
 
     std::vector<std::function<void()>> bindings;

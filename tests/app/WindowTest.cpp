@@ -339,3 +339,58 @@ TEST_F(Windows, TheAlertBoxIsRoomierAndItsIconStaysWhollyInside)
 
 }  // namespace
 }  // namespace vrn
+
+namespace vrn
+{
+namespace
+{
+
+// Every control the keyboard can reach on the dashboard, in the order Tab walks: with the focus
+// it looks different than without (a ring or an outline), so that a keyboard user sees where
+// Return or the arrows will act.
+TEST_F(Windows, EveryControlTheKeyboardReachesShowsTheFocus)
+{
+    auto window = std::make_unique<MainWindow>(state, MainWindow::Hooks{});
+    window->bringToFront();
+    window->mainComponent().showPage(0);
+    ASSERT_TRUE(pumpUntil([&] { return window->isShowing(); }));
+    pump(500);
+
+    std::vector<juce::Component*> reachable;
+    std::function<void(juce::Component&)> collect = [&](juce::Component& c) {
+        if (!c.isShowing())
+            return;
+        // The main component holds the keyboard when no control does (Ctrl+M): it is no stop.
+        if (c.getWantsKeyboardFocus() && c.isEnabled() && c.getWidth() > 0 && &c != &window->mainComponent())
+            reachable.push_back(&c);
+        for (auto* child : c.getChildren())
+            collect(*child);
+    };
+    collect(window->mainComponent());
+    ASSERT_GT(reachable.size(), 20u);
+
+    juce::StringArray unmarked;
+    for (auto* c : reachable)
+    {
+        if (dynamic_cast<juce::Label*>(c) != nullptr || dynamic_cast<juce::TextEditor*>(c) != nullptr)
+            continue;  // text fields show their caret
+        window->mainComponent().grabKeyboardFocus();
+        pump(30);
+        const auto without = c->createComponentSnapshot(c->getLocalBounds(), true, 1.0f);
+        c->grabKeyboardFocus();
+        pump(30);
+        if (!c->hasKeyboardFocus(false))
+            continue;
+        const auto with = c->createComponentSnapshot(c->getLocalBounds(), true, 1.0f);
+        bool differs = false;
+        for (int y = 0; y < with.getHeight() && !differs; ++y)
+            for (int x = 0; x < with.getWidth() && !differs; ++x)
+                differs = with.getPixelAt(x, y) != without.getPixelAt(x, y);
+        if (!differs)
+            unmarked.add(c->getTitle().isNotEmpty() ? c->getTitle() : juce::String(typeid(*c).name()));
+    }
+    EXPECT_TRUE(unmarked.isEmpty()) << unmarked.joinIntoString(", ");
+}
+
+}  // namespace
+}  // namespace vrn
