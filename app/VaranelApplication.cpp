@@ -107,13 +107,14 @@ void VaranelApplication::initialise(const juce::String& commandLineText)
         setAutostart(true);
     }
 
+    // A damaged settings file was set aside at start: the user is told once, where it went.
+    if (const auto notice = state->settingsRecoveryMessage(); notice.isNotEmpty())
+        ui::showMessageAsync(juce::MessageBoxIconType::WarningIcon, tr(juce::String::fromUTF8("Einstellungen zurückgesetzt")), tr(notice));
+
     if (!commandLine.minimized())
     {
         showMainWindow();
     }
-    // A damaged settings file was set aside at start: the user is told once, where it went.
-    if (const auto notice = state->settingsRecoveryMessage(); notice.isNotEmpty())
-        ui::showMessageAsync(juce::MessageBoxIconType::WarningIcon, tr(juce::String::fromUTF8("Einstellungen zurückgesetzt")), tr(notice));
     else
     {
         // Started to the tray: if no tray shows up, the window must not stay out of reach.

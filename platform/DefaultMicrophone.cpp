@@ -28,7 +28,7 @@ juce::String couldNotSet()
 
 MicrophoneIdentity readDefaultMicrophone()
 {
-    PipeWireConnection fresh;
+    PipeWireConnection fresh(false);
     if (!fresh.connected())
         return {};
     MicrophoneIdentity microphone;
@@ -49,14 +49,17 @@ juce::String setDefaultEndpoint(const juce::String& id)
     // source is asked for, and the effective default is read back to confirm the change.
     if (!connection->requestDefaultSource(id))
         return couldNotSet();
+    // The shared connection's listener usually sees the change at once; a connection of its own
+    // has the last word (see above).
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + confirmWaitMs;
     while (juce::Time::getMillisecondCounterHiRes() < deadline)
     {
-        juce::Thread::sleep(100);
-        if (readDefaultMicrophone().id == id)
+        connection->roundTrip(PipeWireConnection::firstAnswerMs);
+        if (connection->defaultNodeName(true) == id)
             return {};
+        juce::Thread::sleep(50);
     }
-    return couldNotSet();
+    return readDefaultMicrophone().id == id ? juce::String() : couldNotSet();
 }
 
 juce::String setDefaultMicrophoneByName(const juce::StringArray& patterns)

@@ -42,7 +42,7 @@ juce::String nodeNameFromJson(const char* value)
 
 }  // namespace
 
-PipeWireConnection::PipeWireConnection() : hooks(std::make_unique<Hooks>())
+PipeWireConnection::PipeWireConnection(bool realtime) : hooks(std::make_unique<Hooks>())
 {
     static std::once_flag initialised;
     std::call_once(initialised, [] { pw_init(nullptr, nullptr); });
@@ -52,7 +52,8 @@ PipeWireConnection::PipeWireConnection() : hooks(std::make_unique<Hooks>())
         return;
     // The real-time client configuration: the data thread that runs the device callbacks gets
     // real-time priority (directly where allowed, else through RealtimeKit), as the server's own.
-    context = pw_context_new(pw_thread_loop_get_loop(loop), pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
+    context = pw_context_new(pw_thread_loop_get_loop(loop),
+                             pw_properties_new(PW_KEY_CONFIG_NAME, realtime ? "client-rt.conf" : "client.conf", nullptr), 0);
     if (context == nullptr || pw_thread_loop_start(loop) < 0)
         return;
 

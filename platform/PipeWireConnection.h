@@ -39,8 +39,10 @@ struct AudioNode
 class PipeWireConnection
 {
 public:
-    // Connects and waits up to firstAnswerMs for the server's first answer (the node list).
-    PipeWireConnection();
+    // Connects and waits up to firstAnswerMs for the server's first answer (the node list). A
+    // connection for the devices asks for real-time priority for its streams; one that only
+    // reads the server's state (realtime false) does not.
+    explicit PipeWireConnection(bool realtime = true);
     ~PipeWireConnection();
 
     PipeWireConnection(const PipeWireConnection&) = delete;

@@ -1,6 +1,7 @@
 #include "platform/RunningProcesses.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <climits>
 #include <dirent.h>
 #include <fcntl.h>
@@ -20,7 +21,9 @@ juce::String baseName(const juce::String& path)
     return path.substring(slash + 1);
 }
 
-juce::String asciiLower(const juce::String& text)
+}  // namespace
+
+juce::String programNameForm(const juce::String& text)
 {
     juce::String out;
     out.preallocateBytes(text.getNumBytesAsUTF8());
@@ -28,6 +31,9 @@ juce::String asciiLower(const juce::String& text)
         out += (c >= 'A' && c <= 'Z') ? static_cast<juce::juce_wchar>(c - 'A' + 'a') : c;
     return out;
 }
+
+namespace
+{
 
 // Reads at most limit bytes of a small file at a path relative to a folder descriptor.
 std::string readSmall(int folder, const char* name, size_t limit)
@@ -43,6 +49,16 @@ std::string readSmall(int folder, const char* name, size_t limit)
     return text;
 }
 
+// The real user id in /proc/PID/status ("Uid:" real, effective, saved, file system); -1 unknown.
+long realUser(int folder)
+{
+    const auto status = readSmall(folder, "status", 4096);
+    const auto at = status.find("\nUid:");
+    if (at == std::string::npos)
+        return -1;
+    return std::strtol(status.c_str() + at + 5, nullptr, 10);
+}
+
 }  // namespace
 
 juce::String processName(const juce::String& firstArgument, const juce::String& executable, const juce::String& comm)
@@ -50,15 +66,15 @@ juce::String processName(const juce::String& firstArgument, const juce::String& 
     // A compatibility layer runs the Windows program in its own loader; the command line names
     // the program. Only a ".exe" is trusted there: other programs rewrite their command line.
     if (const auto first = baseName(firstArgument); first.endsWithIgnoreCase(".exe") && first.length() > 4)
-        return asciiLower(first);
+        return programNameForm(first);
     if (executable.isNotEmpty())
     {
         auto name = baseName(executable);
         if (name.endsWith(" (deleted)"))
             name = name.dropLastCharacters(10);
-        return asciiLower(name);
+        return programNameForm(name);
     }
-    return asciiLower(comm.trimEnd());
+    return programNameForm(comm.trimEnd());
 }
 
 juce::StringArray getRunningProcesses(const juce::File& procFolder, ProcessScan scan)
@@ -79,8 +95,9 @@ juce::StringArray getRunningProcesses(const juce::File& procFolder, ProcessScan 
         const int folder = openat(dirfd(proc), pidText, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (folder < 0)
             continue;  // ended meanwhile
-        struct stat info{};
-        if (scan.currentUserOnly && (fstat(folder, &info) != 0 || info.st_uid != me))
+        // The owner from the process's own record: the folder of a process that may not be
+        // examined (not dumpable) belongs to root whoever runs it.
+        if (scan.currentUserOnly && realUser(folder) != static_cast<long>(me))
         {
             close(folder);
             continue;

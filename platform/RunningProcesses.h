@@ -22,6 +22,10 @@ struct ProcessScan
 
 juce::StringArray getRunningProcesses(ProcessScan scan = {});
 
+// A program's name as the scan writes it: its ASCII letters lower-cased, nothing else changed
+// (rules are compared in the same form).
+juce::String programNameForm(const juce::String& name);
+
 // The name a process gets from what /proc tells of it (exposed for the tests): argv[0] as the
 // command line starts, the target of /proc/PID/exe (empty when unreadable) and /proc/PID/comm.
 juce::String processName(const juce::String& firstArgument, const juce::String& executable, const juce::String& comm);

@@ -4,6 +4,8 @@
 
 #include <pipewire/pipewire.h>
 
+#include <algorithm>
+
 namespace vrn::cable
 {
 namespace
@@ -20,18 +22,22 @@ bool hasBothEnds(PipeWireConnection& connection)
     return input && output;
 }
 
-// Waits for a condition the server's announcements make true, at most timeoutMs.
+// Waits for a condition the server's announcements make true, at most timeoutMs in all (also
+// when the server is slow to answer).
 template <typename Condition>
 bool waitFor(PipeWireConnection& connection, Condition condition, int timeoutMs = 3000)
 {
-    for (int waited = 0; waited <= timeoutMs; waited += 50)
+    const double deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    for (;;)
     {
-        connection.roundTrip(PipeWireConnection::firstAnswerMs);
+        const double left = deadline - juce::Time::getMillisecondCounterHiRes();
+        connection.roundTrip(static_cast<int>(std::clamp(left, 1.0, static_cast<double>(PipeWireConnection::firstAnswerMs))));
         if (condition())
             return true;
+        if (juce::Time::getMillisecondCounterHiRes() >= deadline)
+            return false;
         juce::Thread::sleep(50);
     }
-    return false;
 }
 
 juce::StringPairArray nodeProperties(const char* name, const char* description, const char* mediaClass)

@@ -1,5 +1,6 @@
 #include "state/AppRules.h"
 
+#include "platform/RunningProcesses.h"
 #include "state/TextFile.h"
 
 namespace vrn
@@ -46,7 +47,7 @@ int wantedRule(const std::vector<AppRule>& rules, const juce::StringArray& runni
         const auto& rule = rules[i];
         if (!rule.enabled || rule.process.isEmpty() || rule.preset.isEmpty())
             continue;
-        if (runningNames.contains(rule.process.toLowerCase()) && presetExists(rule.preset))
+        if (runningNames.contains(programNameForm(rule.process)) && presetExists(rule.preset))
             return static_cast<int>(i);
     }
     return -1;

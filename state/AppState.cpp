@@ -314,7 +314,21 @@ void AppState::setInputDevice(const juce::String& name)
 {
     if (name == getInputDeviceName() && engine.isInputRunning())
         return;
-    saveProfile(getInputDeviceName());
+    // A rule's preset is the program's sound, not the microphone's: while one is active, the
+    // microphone that goes keeps the sound it had before the rule.
+    if (remembered)
+    {
+        const auto current = SoundState{params, presetName, modified};
+        params = remembered->params;
+        presetName = remembered->presetName;
+        modified = remembered->modified;
+        saveProfile(getInputDeviceName());
+        params = current.params;
+        presetName = current.presetName;
+        modified = current.modified;
+    }
+    else
+        saveProfile(getInputDeviceName());
     settings().setValue("inputDevice", name);
     forgetRememberedSound();
     if (!loadProfile(name))
@@ -504,6 +518,7 @@ void AppState::makeCableDefaultMicrophone(std::function<void(const juce::String&
     auto readId = desktop.defaultMicrophoneId;
     auto readName = desktop.defaultMicrophoneName;
     auto set = desktop.setDefaultMicrophoneByName;
+    ++defaultMicrophoneOperations;
     inBackground<Outcome>(
         [readId, readName, set] {
             Outcome outcome{readId(), readName(), {}};
@@ -511,6 +526,7 @@ void AppState::makeCableDefaultMicrophone(std::function<void(const juce::String&
             return outcome;
         },
         [this, done = std::move(done)](Outcome outcome) {
+            --defaultMicrophoneOperations;
             // The microphone in use before is remembered, unless it is already the cable (a
             // second press keeps the real one) or could not be read (an empty name must not
             // wipe it).
@@ -531,7 +547,7 @@ void AppState::makeCableDefaultMicrophone(std::function<void(const juce::String&
 void AppState::refreshDefaultMicrophone()
 {
     const double now = juce::Time::getMillisecondCounterHiRes();
-    if (defaultMicrophonePending || now - defaultMicrophoneReadAt < 2000.0)
+    if (defaultMicrophonePending || now - defaultMicrophoneReadAt < 5000.0)
         return;
     defaultMicrophonePending = true;
     defaultMicrophoneReadAt = now;
@@ -552,8 +568,10 @@ void AppState::restorePreviousDefaultMicrophone(std::function<void(const juce::S
         return;
     }
     auto set = desktop.setDefaultEndpoint;
+    ++defaultMicrophoneOperations;
     inBackground<juce::String>([set, id] { return set(id); },
                                [this, id, done = std::move(done)](juce::String message) {
+                                   --defaultMicrophoneOperations;
                                    // Only a restore that worked forgets the microphone: a failed
                                    // one can be repeated.
                                    if (message.isEmpty() && settings().getValue("prevDefaultMicId") == id)
@@ -629,7 +647,10 @@ void AppState::requestProcessScan()
                            });
     if (!usable)
     {
-        checkAppRules(nullptr);  // nothing to look for: at most a sound to restore
+        // Nothing to look for: at most a sound to restore. The list of running programs is not
+        // kept up to date meanwhile, so it is dropped, never used stale.
+        runningProcesses.clear();
+        checkAppRules(nullptr);
         return;
     }
     if (scanPending)
@@ -650,7 +671,7 @@ void AppState::requestProcessScan()
             Scan scan;
             scan.names = lister();
             for (const auto& rule : rules)
-                if (rule.enabled && scan.names.contains(rule.process.toLowerCase()))
+                if (rule.enabled && scan.names.contains(programNameForm(rule.process)))
                 {
                     scan.presets = vrn::listPresets(folder);
                     break;
@@ -700,7 +721,9 @@ void AppState::checkAppRules(const std::vector<Preset>* given)
         const Preset* preset = findPreset(rule.preset);
         if (preset == nullptr)
             return;
-        if (activeProcess.isEmpty())
+        // The sound from before the first rule is kept through changes from rule to rule; after
+        // a microphone switch (which forgot it) the new microphone's sound is the one to keep.
+        if (!remembered)
             remembered = Remembered{params, presetName, modified};
         activeProcess = rule.process;
         applyPreset(*preset);

@@ -97,12 +97,13 @@ public:
     void setMonitorVolume(float gain);
     juce::String autoConnectCable();
     bool ensureMonitorDevice();
-    // Monitoring on, on a device that is there (headphones are chosen when none is set): the
-    // empty text, or why it stays off.
+    // Monitoring on, on a device that is there (when none is set or it is gone: the desktop's
+    // default output, else headphones by name, else the first output that is not the cable):
+    // the empty text, or why it stays off.
     juce::String startMonitoring();
     void applyStartupDevices();
-    // Plays the preview's take on the monitoring output, which is opened first (headphones are
-    // chosen when none is set); the empty text, or why nothing plays. Never on the cable.
+    // Plays the preview's take on the monitoring output, which is opened first (chosen as for
+    // monitoring when none is set); the empty text, or why nothing plays. Never on the cable.
     juce::String playPreview(PreviewSource source, bool loop);
 
     // The desktop's default microphone: the cable made the default, and the one before it put
@@ -112,9 +113,11 @@ public:
     void restorePreviousDefaultMicrophone(std::function<void(const juce::String&)> done);
     // The default microphone's name as last read (empty before the first reading or when the
     // desktop names none); refreshDefaultMicrophone asks for a new reading on the worker thread,
-    // at most every two seconds.
+    // at most every five seconds (and at once after the two operations above).
     const juce::String& getDefaultMicrophoneName() const { return defaultMicrophone; }
     void refreshDefaultMicrophone();
+    // One of the two operations above runs.
+    bool isChangingDefaultMicrophone() const { return defaultMicrophoneOperations > 0; }
 
     // The virtual cable made (and removed) by the program, on the worker thread; once made, the
     // engine sends to it at once. done as above.
@@ -241,6 +244,7 @@ private:
     juce::String defaultMicrophone;
     double defaultMicrophoneReadAt = -1.0e9;
     bool defaultMicrophonePending = false;
+    int defaultMicrophoneOperations = 0;
     int pendingJobs = 0;
 
     struct Remembered

@@ -428,6 +428,15 @@ TEST_F(Desktop, ADamagedSettingsFileIsToldOnce)
     ASSERT_TRUE(startWithWindow(program).isNotEmpty());
     juce::Thread::sleep(2000);
     EXPECT_TRUE(session->searchWindows({"--onlyvisible", "--name", noticeTitle}).isEmpty()) << "told again at the next start";
+    program.signal(SIGTERM);
+    ASSERT_TRUE(program.finishedWithin(15000));
+
+    // Started to the tray (there is none here) with a damaged file: told, and the window is
+    // still brought within reach.
+    session->settingsFile().replaceWithText("<?xml version=\"1.0\"?><PROPERTIES><VALUE");
+    program = session->startProgram({"--minimized"});
+    EXPECT_TRUE(waitUntil([&] { return !session->searchWindows({"--onlyvisible", "--name", noticeTitle}).isEmpty(); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return iconicWindow(); }, 15000)) << "the window stayed out of reach";
 }
 
 TEST_F(Desktop, QuittingAsTheDesktopAsksSavesTheLastEdit)

@@ -134,5 +134,33 @@ TEST_F(LivePages, TheChosenMicrophoneIsOpenedAndTheTestRecordingPlaysOnTheHeadph
     stack->removeNode("usb-microphone");
 }
 
+
+TEST_F(LivePages, ATestRecordingWhoseMicrophoneGoesEndsAndSaysSo)
+{
+    AudioEngine engine;
+    AppState state(engine, paths);
+    state.applyStartupDevices();
+    ASSERT_TRUE(statusShows(engine, [](const EngineStatus& s) { return s.inputRunning; }));
+    ui::DevicesPage page(state);
+    page.setSize(1093, 900);
+    page.testButton().triggerClick();
+    test::waitUntil([&] { return page.isTestRunning(); }, 5000);
+    ASSERT_TRUE(page.isTestRunning());
+
+    // The capture would never fill: within a few of the engine's ticks the test ends by itself.
+    ASSERT_TRUE(stack->removeMicrophone());
+    WatchdogTicks ticks;
+    EXPECT_NE(ticks.until(
+                  [&] {
+                      page.tick();
+                      return !page.isTestRunning();
+                  },
+                  4),
+              -1);
+    EXPECT_TRUE(page.testButton().isEnabled());
+    EXPECT_EQ(page.testLabel().getText(), "Kein Mikrofon aktiv.");
+    ASSERT_TRUE(stack->createMicrophone());  // for the fixture's tear-down
+}
+
 }  // namespace
 }  // namespace vrn

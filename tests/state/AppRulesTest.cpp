@@ -73,6 +73,7 @@ TEST(AppRules, TheFirstUsableRuleWhoseProgramRunsIsWanted)
         {true, "OBS64.EXE", "Gone"},           // its preset was deleted: skipped, not blocking
         {true, "Discord.EXE", "Radio Host"},
         {true, "obs64.exe", "Voiceover"},
+        {true, juce::String::fromUTF8("ÄRGER.EXE"), "Voiceover"},
     };
     const auto exists = [](const juce::String& name) { return name != "Gone"; };
     struct Case
@@ -87,6 +88,7 @@ TEST(AppRules, TheFirstUsableRuleWhoseProgramRunsIsWanted)
         {{"discord.exe", "obs64.exe"}, 4},  // the rule listed first wins
         {{"obs64.exe"}, 5},                 // the deleted preset's rule does not hide the next one
         {{"discord"}, -1},                  // a native "discord" is not "discord.exe"
+        {{juce::String::fromUTF8("Ärger.exe")}, 6},  // only ASCII letters are lowered, on both sides
     };
     for (const auto& c : cases)
         EXPECT_EQ(wantedRule(rules, c.running, exists), c.wanted) << c.running.joinIntoString(",");
@@ -179,6 +181,24 @@ TEST_F(AppRulesTest, AMicrophoneSwitchedDuringARuleNeverGetsTheOldMicrophonesSou
     EXPECT_EQ(state->getActiveProcess(), "");
     EXPECT_EQ(toParamMap(state->getParams()), onB);
     EXPECT_EQ(state->getParams().input.gainDb, 0.0f);
+
+    // A kept its own sound from before the rule, not the rule's preset.
+    state->setInputDevice("Mikrofon A");
+    EXPECT_EQ(state->getParams().input.gainDb, 18.0f);
+    EXPECT_EQ(state->getPresetName(), "Mein Stream");
+}
+
+TEST_F(AppRulesTest, ARuleAfterAMicrophoneSwitchBringsTheNewMicrophonesSoundBack)
+{
+    rules({{true, "discord.exe", "Gaming Pro"}, {true, "obs64.exe", "Radio Host"}});
+    programsRun({"discord.exe"});
+    state->setInputDevice("Mikrofon B");
+    state->editParams([](ChainParams& p) { p.comp.ratio = 6.0f; });
+    const auto onB = toParamMap(state->getParams());
+    programsRun({"obs64.exe"});  // another rule takes over: B's sound is the one to come back
+    EXPECT_EQ(state->getPresetName(), "Radio Host");
+    programsRun({});
+    EXPECT_EQ(toParamMap(state->getParams()), onB);
 }
 
 // ---------------------------------------------------------------------------------------------

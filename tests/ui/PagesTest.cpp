@@ -467,6 +467,10 @@ TEST_F(Pages, MonitoringWithoutAnyDeviceToHearItOnStaysOffAndSaysWhy)
 {
     std::vector<MessageBoxRequest> boxes;
     messageBoxCatcher() = [&](MessageBoxRequest box) { boxes.push_back(std::move(box)); };
+    const struct Release
+    {
+        ~Release() { messageBoxCatcher() = nullptr; }
+    } release;
     auto page = makePage<DashboardPage>();
     auto& monitor = page->monitoringButton();
     monitor.setToggleState(true, juce::dontSendNotification);
@@ -480,7 +484,6 @@ TEST_F(Pages, MonitoringWithoutAnyDeviceToHearItOnStaysOffAndSaysWhy)
     }
     else
         EXPECT_EQ(monitor.getToggleState(), state.isMonitoring());
-    messageBoxCatcher() = nullptr;
 }
 
 TEST_F(Pages, TheDashboardsComposedTextsComeOutWhollyInEnglish)

@@ -5,7 +5,11 @@
 // scroll area notes each wheel step it scrolls; controls that use the wheel pass it on to their
 // parents while the page has scrolled within the last moments. Message thread only.
 
-namespace vrn::ui::wheelScroll
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace vrn::ui
+{
+namespace wheelScroll
 {
 
 // A scroll area moved by the wheel just now.
@@ -13,4 +17,20 @@ void noteScrolled();
 // A scroll area moved by the wheel within the last 400 ms.
 bool isScrolling();
 
-}  // namespace vrn::ui::wheelScroll
+}  // namespace wheelScroll
+
+// A plain slider that lets a scrolling page keep the wheel.
+class PageSlider : public juce::Slider
+{
+public:
+    using juce::Slider::Slider;
+    void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override
+    {
+        if (wheelScroll::isScrolling())
+            juce::Component::mouseWheelMove(e, wheel);
+        else
+            juce::Slider::mouseWheelMove(e, wheel);
+    }
+};
+
+}  // namespace vrn::ui

@@ -8,6 +8,7 @@
 #include "ui/components/Knob.h"
 #include "ui/components/LevelMeter.h"
 #include "ui/components/Section.h"
+#include "ui/components/WheelScroll.h"
 
 #include <vector>
 
@@ -57,7 +58,7 @@ private:
     Knob gain;
     LevelMeter level{"Pegel", LevelMeter::Mode::Level};
     juce::Label device, hint, monitorText, testText;
-    juce::Slider volume{juce::Slider::LinearHorizontal, juce::Slider::TextBoxRight};
+    PageSlider volume{juce::Slider::LinearHorizontal, juce::Slider::TextBoxRight};
 
     juce::String typeListed;  // the device type the lists were made for
     bool testRunning = false;

@@ -16,12 +16,13 @@ namespace
 // A pasted text larger than this is no share code: the paste field stays empty.
 constexpr int maxPrefillBytes = 64 * 1024;
 
-void warn(const juce::String& title, const juce::String& message)
+// Titles are German literals of the source (UTF-8).
+void warn(const char* title, const juce::String& message)
 {
     showMessageAsync(juce::MessageBoxIconType::WarningIcon, tr(title), tr(message));
 }
 
-void inform(const juce::String& title, const juce::String& message)
+void inform(const char* title, const juce::String& message)
 {
     showMessageAsync(juce::MessageBoxIconType::InfoIcon, tr(title), message);
 }
@@ -341,7 +342,7 @@ void PresetsPage::shareSelected()
         return;
     const auto code = makeShareCode(*preset);
     juce::SystemClipboard::copyTextToClipboard(code);
-    inform("Preset teilen", tr("Der Code für \"" + preset->name + german("\" ist in der Zwischenablage.")) + "\n\n"
+    inform("Preset teilen", tr(german("Der Code für \"") + preset->name + german("\" ist in der Zwischenablage.")) + "\n\n"
                                 + tr(german("Füge ihn mit Strg+V in Discord, WhatsApp & Co. ein – deine Freunde nutzen dann „Code von "
                                             "Freunden einfügen“."))
                                 + "\n\n" + tr(german("Geteilt werden nur Klangeinstellungen – keine Geräte, keine persönlichen Daten.")));

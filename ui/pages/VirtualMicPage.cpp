@@ -46,7 +46,8 @@ juce::String joinGerman(std::initializer_list<const char*> lines)
     return all.joinIntoString("\n");
 }
 
-void warn(const juce::String& title, const juce::String& message)
+// Titles are German literals of the source (UTF-8).
+void warn(const char* title, const juce::String& message)
 {
     showMessageAsync(juce::MessageBoxIconType::WarningIcon, tr(title), tr(message));
 }
@@ -264,7 +265,7 @@ void VirtualMicPage::tick()
     if (ticks++ % 15 == 0)
     {
         state.refreshDefaultMicrophone();
-        restore.setEnabled(state.settings().getValue("prevDefaultMicId").isNotEmpty() && !state.isWorking());
+        restore.setEnabled(state.settings().getValue("prevDefaultMicId").isNotEmpty() && !state.isChangingDefaultMicrophone());
     }
     const auto name = state.getDefaultMicrophoneName();
     const auto text = name.isNotEmpty() ? tr("Standardmikrofon: ") + name : juce::String();
