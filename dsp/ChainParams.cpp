@@ -164,6 +164,8 @@ std::vector<Field> buildFields()
         f.push_back(bandFloatField<&EqBand::gainDb>(b, "gainDb", -18, 18));
         f.push_back(bandFloatField<&EqBand::q>(b, "q", 0.1, 18));
     }
+    // Rows added later go at the end: the stored order of the rows before them stays.
+    f.push_back(boolField<&P::gate, &GateParams::voiceKey>("gate.voiceKey"));
     return f;
 }
 

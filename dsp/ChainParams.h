@@ -65,6 +65,9 @@ struct GateParams
     float releaseMs = 120.0f;
     float rangeDb = 90.0f;
     float ratio = 2.5f;
+    // Voice activation keyed by the AI engine's voice probability (used while the AI engine
+    // runs): no click-filter wait, no lookahead.
+    bool voiceKey = true;
 
     // Voice activation (hard) mutes fully below the threshold, 90 dB; the gentle expander
     // lowers pauses by at most 18 dB.

@@ -32,14 +32,29 @@ void Gate::setParams(const GateParams& p)
     openPower = dbToPower(p.thresholdDb - 3.0f);
     closePower = dbToPower(p.thresholdDb - std::max(p.hysteresisDb, 0.0f) - 3.0f);
     closedGain = std::fabs(p.rangeDb) >= 60.0f ? 0.0f : dbToAmplitude(-std::fabs(p.rangeDb));
+    applyTiming();
+}
 
+void Gate::setVoiceKeyed(bool keyed, float threshold)
+{
+    if (keyed == voiceKeyed && threshold == keyThreshold)
+        return;
+    voiceKeyed = keyed;
+    keyThreshold = threshold;
+    applyTiming();
+}
+
+void Gate::applyTiming()
+{
     int newLookahead = 0;
     minOpenSamples = 0;
-    if (p.enabled && p.mode == 1)
+    const bool hard = params.enabled && params.mode == 1;
+    probabilityToOpen = hard && voiceKeyed ? keyThreshold : -1.0f;
+    if (hard && !voiceKeyed)
     {
-        minOpenSamples = static_cast<int>(std::floor(std::max(p.minOpenMs, 0.0f) * 0.001 * sampleRate));
+        minOpenSamples = static_cast<int>(std::floor(std::max(params.minOpenMs, 0.0f) * 0.001 * sampleRate));
         const int longest = static_cast<int>(delay.size()) - 1;
-        newLookahead = std::clamp(static_cast<int>(std::floor(std::max(p.lookaheadMs, 0.0f) * 0.001 * sampleRate)), 0,
+        newLookahead = std::clamp(static_cast<int>(std::floor(std::max(params.lookaheadMs, 0.0f) * 0.001 * sampleRate)), 0,
                                   std::max(longest, 0));
     }
     if (newLookahead != lookaheadSamples)
@@ -78,7 +93,7 @@ float Gate::process(float x)
         now.gain = 1.0f;
         return x;
     }
-    return params.mode == 1 ? processHard(now, x, sideLowPass.process(sideHighPass.process(x))) : processSoft(now, x);
+    return params.mode == 1 ? processHard(now, x, sideLowPass.process(sideHighPass.process(x)), 1.0f) : processSoft(now, x);
 }
 
 VRN_ALWAYS_INLINE void Gate::followEnvelope(Running& r, float x) const
@@ -116,7 +131,7 @@ VRN_ALWAYS_INLINE float Gate::processSoft(Running& r, float x) const
     return r.gain * x;
 }
 
-VRN_ALWAYS_INLINE float Gate::processHard(Running& r, float x, float s)
+VRN_ALWAYS_INLINE float Gate::processHard(Running& r, float x, float s, float voiceProbability)
 {
     float delayed = x;
     if (lookaheadSamples > 0)
@@ -129,7 +144,7 @@ VRN_ALWAYS_INLINE float Gate::processHard(Running& r, float x, float s)
 
     r.power = flushTiny((1.0f - powerCoeff) * s * s + powerCoeff * r.power);
 
-    if (r.power > openPower)
+    if (r.power > openPower && voiceProbability > probabilityToOpen)
     {
         // Click filter: the level must stay above the threshold for minOpenSamples in a row.
         bool openNow = true;
@@ -163,6 +178,11 @@ VRN_ALWAYS_INLINE float Gate::processHard(Running& r, float x, float s)
 
 void Gate::processBlock(float* samples, int count)
 {
+    processBlock(samples, count, nullptr);
+}
+
+void Gate::processBlock(float* samples, int count, const float* probabilities)
+{
     if (count <= 0)
         return;
     Running r = now;
@@ -194,7 +214,7 @@ void Gate::processBlock(float* samples, int count)
                 const float x = samples[i];
                 const float side = low.step(high.step(x));
                 followEnvelope(r, x);
-                samples[i] = processHard(r, x, side);
+                samples[i] = processHard(r, x, side, probabilities != nullptr ? probabilities[i] : 1.0f);
             }
             sideHighPass.keep(high);
             sideLowPass.keep(low);

@@ -67,6 +67,7 @@ void NoiseSuppressor::prepare(double rate, bool wholeFrameBlocks)
     inputFrame.assign(static_cast<size_t>(n), 0.0f);
     accumulator.assign(static_cast<size_t>(n), 0.0f);
     outputHop.assign(static_cast<size_t>(hop), 0.0f);
+    probabilityDelay.assign(static_cast<size_t>(n), 0.0f);
     spectrum.assign(static_cast<size_t>(bins), {});
     timeScratch.assign(static_cast<size_t>(n), 0.0f);
     spectrumPower.assign(static_cast<size_t>(bins), 0.0f);
@@ -129,6 +130,9 @@ void NoiseSuppressor::reset()
     framePos = 0;
     hangover = 0;
     speechGain = pauseGain;
+    outputProbability = 0.0f;
+    std::fill(probabilityDelay.begin(), probabilityDelay.end(), 0.0f);
+    probabilityDelayPosition = 0;
     if (rnnoise != nullptr)
         rnnoise_init(rnnoise, nullptr);
 
@@ -219,6 +223,7 @@ void NoiseSuppressor::processAiFrame()
         drySquares += static_cast<double>(aiDry[k]) * aiDry[k];
     }
     speechGain = target;
+    outputProbability = p;
     static_assert(networkDelayFrames == 2);
     std::swap(aiDry, aiPrevious);  // swapping buffers allocates nothing
     std::swap(aiPrevious, aiInput);
@@ -334,6 +339,11 @@ void NoiseSuppressor::learnNoiseProfile(const float* samples, int count)
 
 void NoiseSuppressor::processBlock(float* samples, int count)
 {
+    processBlock(samples, count, nullptr);
+}
+
+void NoiseSuppressor::processBlock(float* samples, int count, float* probabilities)
+{
     if (level == 0)
         return;
     // The engines' states are independent of each other: the AI engine may take the whole
@@ -341,7 +351,7 @@ void NoiseSuppressor::processBlock(float* samples, int count)
     if (aiRuns())
     {
         if (wholeFrames && framePos == 0 && count % aiFrameSize == 0)
-            processAiFrames(samples, count);
+            processAiFrames(samples, count, probabilities);
         else
         {
             if (wholeFrames)
@@ -350,12 +360,25 @@ void NoiseSuppressor::processBlock(float* samples, int count)
                 wholeFrames = false;
                 std::fill(aiOutput.begin(), aiOutput.end(), 0.0f);
             }
-            processAiBlock(samples, count);
+            processAiBlock(samples, count, probabilities);
         }
         if (level != 3)
             return;
+        if (probabilities != nullptr)
+            delayProbabilities(probabilities, count);
     }
     processClassicBlock(samples, count);
+}
+
+void NoiseSuppressor::delayProbabilities(float* probabilities, int count)
+{
+    // The classic stage delays the audio by its frame: the probabilities go the same way.
+    const size_t size = probabilityDelay.size();
+    for (int i = 0; i < count; ++i)
+    {
+        std::swap(probabilities[i], probabilityDelay[probabilityDelayPosition]);
+        probabilityDelayPosition = ringNext(probabilityDelayPosition, size);
+    }
 }
 
 namespace
@@ -374,13 +397,15 @@ void exchange(float* samples, float* gathered, const float* ready, int n)
 
 }  // namespace
 
-void NoiseSuppressor::processAiBlock(float* samples, int count)
+void NoiseSuppressor::processAiBlock(float* samples, int count, float* probabilities)
 {
     // Up to the end of the current frame at a time, as processAi does sample by sample.
     for (int i = 0; i < count;)
     {
         const int n = std::min(count - i, aiFrameSize - framePos);
         exchange(samples + i, aiInput.data() + framePos, aiOutput.data() + framePos, n);
+        if (probabilities != nullptr)
+            std::fill(probabilities + i, probabilities + i + n, outputProbability);
         i += n;
         framePos += n;
         if (framePos == aiFrameSize)
@@ -408,13 +433,15 @@ void NoiseSuppressor::processClassicBlock(float* samples, int count)
     }
 }
 
-void NoiseSuppressor::processAiFrames(float* samples, int count)
+void NoiseSuppressor::processAiFrames(float* samples, int count, float* probabilities)
 {
     for (int start = 0; start < count; start += aiFrameSize)
     {
         std::copy(samples + start, samples + start + aiFrameSize, aiInput.begin());
         processAiFrame();
         std::copy(aiOutput.begin(), aiOutput.end(), samples + start);
+        if (probabilities != nullptr)
+            std::fill(probabilities + start, probabilities + start + aiFrameSize, outputProbability);
     }
 }
 

@@ -50,6 +50,11 @@ public:
     void reset();
     float process(float x);
     void processBlock(float* samples, int count);
+    // The same, and for each sample given out the network's voice probability of the frame that
+    // sample belongs to (from the same call of the network, which has already heard the newer
+    // frames: the probability leads the audio it goes with). Written only while the AI engine
+    // runs; at level 3 delayed with the audio through the classic stage.
+    void processBlock(float* samples, int count, float* probabilities);
 
     // A power spectrum of binCount() values seeds the classic noise estimate; others are ignored.
     void setNoiseProfile(const float* powerSpectrum, int count);
@@ -73,10 +78,11 @@ private:
     void applyLevelSettings();
     float processAi(float x);
     float processClassic(float x);
-    void processAiBlock(float* samples, int count);
+    void processAiBlock(float* samples, int count, float* probabilities);
     void processClassicBlock(float* samples, int count);
     void processAiFrame();
-    void processAiFrames(float* samples, int count);
+    void processAiFrames(float* samples, int count, float* probabilities);
+    void delayProbabilities(float* probabilities, int count);
     void processClassicFrame();
     // |FFT(window * frame)|^2 of N samples into spectrumPower (the analysis half of a frame).
     void analyse(const float* frame);
@@ -94,6 +100,9 @@ private:
     std::vector<float> aiInput, aiPrevious, aiDry, aiNetworkIn, aiNetworkOut, aiOutput;
     int framePos = 0;
     float dryMix = 0.0f, pauseGain = 1.0f, speechGain = 1.0f, vadProbability = 0.0f;
+    float outputProbability = 0.0f;           // the probability of the frame aiOutput holds
+    std::vector<float> probabilityDelay;      // the classic stage's delay, for level 3
+    size_t probabilityDelayPosition = 0;
     int hangover = 0;
 
     // Classic engine.

@@ -62,6 +62,11 @@ void VoiceChain::prepare(double rate, int blockSize)
     setParams(params);
 }
 
+bool VoiceChain::gateKeyedByVoice(const ChainParams& p) const
+{
+    return p.gate.voiceKey && p.gate.enabled && p.gate.mode == 1 && p.noise.level > 0 && noise.aiRuns();
+}
+
 void VoiceChain::setParams(const ChainParams& p)
 {
     params = p;
@@ -89,6 +94,7 @@ void VoiceChain::setParams(const ChainParams& p)
     }
     noise.setEngine(p.noise.engine);
     gate.setParams(p.gate);
+    gate.setVoiceKeyed(gateKeyedByVoice(p), voiceKeyThreshold);
     leveler.setParams(p.leveler);
     eq.setParams(p.eq);
     deEsser.setParams(p.deEsser);
@@ -138,7 +144,8 @@ void VoiceChain::process(float* samples, int count)
         }
 
         processCascade(filters, filterSections, x, n);
-        noise.processBlock(x, n);
+        const bool keyed = gate.isVoiceKeyed();
+        noise.processBlock(x, n, keyed ? voiceProbabilities.data() : nullptr);
         for (int i = 0; i < n; ++i)
         {
             // The gate may hold a fault back (closed, or still in its lookahead): look here too.
@@ -147,7 +154,7 @@ void VoiceChain::process(float* samples, int count)
             voiceFlags[static_cast<size_t>(i)] = detector.active();
             floor.process(gainedInput[static_cast<size_t>(i)]);
         }
-        gate.processBlock(x, n);
+        gate.processBlock(x, n, keyed ? voiceProbabilities.data() : nullptr);
         leveler.processBlock(x, voiceFlags.data(), n);
         eq.processBlock(x, n);
         deEsser.processBlock(x, n);
@@ -236,12 +243,25 @@ int VoiceChain::latencySamples() const
 }
 
 std::vector<float> VoiceChain::renderOffline(const ChainParams& p, const std::vector<float>& input, double rate,
+                                             float keyThreshold)
+{
+    return render(p, input, rate, {}, keyThreshold);
+}
+
+std::vector<float> VoiceChain::renderOffline(const ChainParams& p, const std::vector<float>& input, double rate,
                                              const std::vector<float>& noiseProfile)
+{
+    return render(p, input, rate, noiseProfile, Gate::voiceKeyThreshold);
+}
+
+std::vector<float> VoiceChain::render(const ChainParams& p, const std::vector<float>& input, double rate,
+                                      const std::vector<float>& noiseProfile, float keyThreshold)
 {
     // Flush-to-zero, as in the live callbacks: the network has states of its own that would
     // sink into subnormal numbers in silence.
     const juce::ScopedNoDenormals noDenormals;
     auto chain = std::make_unique<VoiceChain>();
+    chain->voiceKeyThreshold = keyThreshold;
     chain->setParams(p);
     chain->prepare(rate, offlineBlock);
     if (!noiseProfile.empty())

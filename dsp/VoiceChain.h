@@ -63,13 +63,21 @@ public:
     // is aligned with it (the chain's delay is taken out).
     static std::vector<float> renderOffline(const ChainParams& params, const std::vector<float>& input,
                                             double sampleRate, const std::vector<float>& noiseProfile = {});
+    // The same with another voice probability for the keyed gate to open at (measurements).
+    static std::vector<float> renderOffline(const ChainParams& params, const std::vector<float>& input, double sampleRate,
+                                            float voiceKeyThreshold);
 
 private:
     void publishMeters(float inPeak, double inSquares, float outPeak, double outSquares, int count, int inClips);
+    static std::vector<float> render(const ChainParams& params, const std::vector<float>& input, double sampleRate,
+                                     const std::vector<float>& noiseProfile, float voiceKeyThreshold);
+    // The gate is keyed by the network's voice probability when asked and the network runs.
+    bool gateKeyedByVoice(const ChainParams& p) const;
 
     double sampleRate = 0.0;
     ChainParams params;
     bool firstParams = true;
+    float voiceKeyThreshold = Gate::voiceKeyThreshold;
     GainRamp inputGain, outputGain;
 
     HighPassFilter highPass;
@@ -88,6 +96,7 @@ private:
     int piece = chunkSize;  // samples each stage processes at a time: chunkSize, or frameSize
     std::array<bool, std::max(chunkSize, frameSize)> voiceFlags{};  // the voice detector's verdict per sample of a piece
     std::array<float, std::max(chunkSize, frameSize)> gainedInput{};  // a piece after the input gain, for inputFloor
+    std::array<float, std::max(chunkSize, frameSize)> voiceProbabilities{};  // the network's, per sample of a piece
     ChainMeters chainMeters;
 };
 

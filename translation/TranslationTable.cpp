@@ -998,6 +998,12 @@ const std::vector<TranslationPair>& translationPairs()
          "Take it over? Your sign-in then applies to that server."},
         {"Beibehalten", "Keep current"},
         {"Einstellungen zurückgesetzt", "Settings reset"},
+        {"KI-Spracherkennung", "AI voice detection"},
+        {"öffnet das Gate", "opens the gate"},
+        {"Mit der KI-Rauschunterdrückung öffnet das Gate nur, wenn die KI Sprache hört – Klicks bleiben draußen, ohne "
+         "Klickfilter-Wartezeit und Vorlauf (10 ms weniger Verzögerung).",
+         "With the AI noise suppression the gate opens only when the AI hears speech – clicks stay out, without the "
+         "click filter's wait and the lookahead (10 ms less delay)."},
         {"Kein virtuelles Kabel gefunden. Lege es auf der Seite \"Virtuelles Mikrofon\" an.",
          "No virtual cable found. Create it on the page \"Virtual microphone\"."},
 

@@ -28,11 +28,11 @@ double valueOf(const ChainParams& p, const std::string& key)
 TEST(ChainParams, TableHasEveryKeyOnceInTheStoredOrder)
 {
     const auto& table = fields();
-    ASSERT_EQ(table.size(), 111u);
+    ASSERT_EQ(table.size(), 112u);
     std::set<std::string> keys;
     for (const auto& f : table)
         keys.insert(f.key);
-    EXPECT_EQ(keys.size(), 111u);
+    EXPECT_EQ(keys.size(), 112u);
 
     EXPECT_EQ(table[0].key, "input.gainDb");
     EXPECT_EQ(table[19].key, "gate.mode");
@@ -42,6 +42,7 @@ TEST(ChainParams, TableHasEveryKeyOnceInTheStoredOrder)
     EXPECT_EQ(table[61].key, "eq.band0.enabled");
     EXPECT_EQ(table[65].key, "eq.band0.q");
     EXPECT_EQ(table[110].key, "eq.band9.q");
+    EXPECT_EQ(table[111].key, "gate.voiceKey");
     EXPECT_EQ(&fields(), &table);
 }
 

@@ -18,7 +18,7 @@ TEST(ParamJson, WritesEveryKeyAndReadsItBack)
     ChainParams back;
     ASSERT_EQ(paramsFromJsonText(text, ChainParams{}, back), "");
     EXPECT_EQ(toParamMap(back), toParamMap(p));
-    EXPECT_EQ(paramsToJson(p).getDynamicObject()->getProperties().size(), 111);
+    EXPECT_EQ(paramsToJson(p).getDynamicObject()->getProperties().size(), 112);
 }
 
 TEST(ParamJson, MissingKeysKeepTheBaseUnknownKeysAreIgnoredValuesAreClamped)

@@ -56,8 +56,14 @@ TEST_P(ChainIsRealtimeSafe, ProcessAndParameterChangesNeitherAllocateNorLock)
     const auto [rate, block] = GetParam();
 
     // Two records that differ in every stage, so every setParams recomputes something.
-    const ChainParams a = test::everyStageOn();
+    // a keys the gate by the network's voice probability (at 48 kHz, where the network runs).
+    const ChainParams a = [] {
+        auto p = test::everyStageOn();
+        p.gate.voiceKey = true;
+        return p;
+    }();
     ChainParams b = a;
+    b.gate.voiceKey = false;
     b.input.gainDb = 6.0f;
     b.input.mute = true;
     b.highPass.freq = 150.0f;

@@ -85,6 +85,7 @@ ChainParams base()
     p.comp.style = 2;
     p.deEsser.thresholdDb = -40.0f;
     p.output.gainDb = 6.0f;  // the limiter gets work
+    p.gate.voiceKey = false;  // today's gate; the keyed one has its own case
     return p;
 }
 
@@ -139,6 +140,13 @@ TEST(StageSwitching, OutputAndMetersStayAsWhenEveryStageDidAllItsWork)
          [](ChainParams& p, bool on) { p.noise.level = on ? 3 : 0; }, 0x97b64d5398789b58ull},
         {"hard gate", [](ChainParams&) {}, [](ChainParams& p, bool on) { p.gate.enabled = on; }, 0x90d3de93701a0701ull},
         {"soft gate", [](ChainParams& p) { p.gate.mode = 0; }, [](ChainParams& p, bool on) { p.gate.enabled = on; }, 0xac32555f0c33baa5ull},
+        {"gate keyed by the network",
+         [](ChainParams& p) {
+             p.noise.engine = 1;
+             p.noise.level = 2;
+             p.gate.voiceKey = true;
+         },
+         [](ChainParams& p, bool on) { p.gate.enabled = on; }, 0x4a4557a9aaa48065ull},
         {"gate mode", [](ChainParams&) {}, [](ChainParams& p, bool on) { p.gate.mode = on ? 1 : 0; }, 0xa5df9f7449f1dc43ull},
         {"leveller", [](ChainParams&) {}, [](ChainParams& p, bool on) { p.leveler.enabled = on; }, 0x95d2e08583140c5aull},
         {"equaliser", [](ChainParams&) {}, [](ChainParams& p, bool on) { p.eq.enabled = on; }, 0x92d49b7514cd6f6ull},

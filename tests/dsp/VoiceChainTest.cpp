@@ -266,8 +266,9 @@ TEST(VoiceChain, LatencyIncludesNoiseSuppression)
         double rate;
         int engine, level, expected;
     };
-    // Standard settings: noise suppression, hard gate (10 ms lookahead) and limiter (1.5 ms).
-    for (const Case c : {Case{48000, 1, 2, 1440 + 480 + 71}, Case{48000, 1, 3, 1440 + 512 + 480 + 71},
+    // Standard settings: noise suppression, hard gate (10 ms lookahead, none where the network
+    // runs and keys it) and limiter (1.5 ms).
+    for (const Case c : {Case{48000, 1, 2, 1440 + 71}, Case{48000, 1, 3, 1440 + 512 + 71},
                          Case{48000, 0, 2, 512 + 480 + 71}, Case{44100, 1, 2, 512 + 441 + 65},
                          Case{96000, 1, 1, 1024 + 960 + 143}, Case{48000, 1, 0, 480 + 71}})
     {
@@ -315,8 +316,9 @@ TEST(VoiceChain, RenderOfflineMatchesTheLiveChainShiftedByItsLatency)
         float tolerance;  // largest difference to the offline rendering
     };
     // A frame later, the float rounding of a few stage states differs: below -120 dBFS.
-    for (const Case c : {Case{480, 960 + 512 + 480 + 71, 0.0f}, Case{960, 960 + 512 + 480 + 71, 0.0f},
-                         Case{256, 1440 + 512 + 480 + 71, 1e-6f}, Case{512, 1440 + 512 + 480 + 71, 1e-6f}})
+    // The gate is keyed by the network: no lookahead.
+    for (const Case c : {Case{480, 960 + 512 + 71, 0.0f}, Case{960, 960 + 512 + 71, 0.0f},
+                         Case{256, 1440 + 512 + 71, 1e-6f}, Case{512, 1440 + 512 + 71, 1e-6f}})
     {
         auto chain = std::make_unique<VoiceChain>();
         chain->setParams(p);

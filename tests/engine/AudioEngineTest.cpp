@@ -75,8 +75,9 @@ TEST(AudioEngine, WithoutDevicesTheStatusShowsNoLatencyAndTheOpenMessages)
     EXPECT_FALSE(status.inputRunning);
     EXPECT_EQ(status.cpuLoad, 0.0f);
     EXPECT_EQ(status.dropouts, 0);
-    // Only the chain's own delay is counted without devices (standard settings, 48 kHz).
-    EXPECT_NEAR(status.latencyMs, 1991.0 * 1000.0 / 48000.0, 0.01);
+    // Only the chain's own delay is counted without devices (standard settings, 48 kHz: the
+    // network, its frame of buffering and the limiter; the gate keyed by the network has none).
+    EXPECT_NEAR(status.latencyMs, 1511.0 * 1000.0 / 48000.0, 0.01);
     EXPECT_EQ(status.cableBufferMs, 0.0f);
 }
 

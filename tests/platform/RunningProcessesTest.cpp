@@ -70,9 +70,8 @@ TEST_F(RunningPrograms, RealProcessesAreListedByTheirProgramsNamesOnceAndSorted)
     // Wine's loader runs the program; its command line names the Windows file.
     test::Process wine({"bash", "-c", "exec -a 'C:\\Program Files\\OBS\\obs64.exe' sleep 60"});
     auto deleted = startAs("steam");
-    ASSERT_TRUE((folder / "steam").deleteFile());
-
-    ASSERT_TRUE(test::waitUntil([&] { return lists("obs64.exe") && lists("discord.exe") && lists(longName); }, 10000));
+    ASSERT_TRUE(test::waitUntil([&] { return lists("obs64.exe") && lists("discord.exe") && lists(longName) && lists("steam"); }, 10000));
+    ASSERT_TRUE((folder / "steam").deleteFile());  // only once it runs: its file must be there to start
     const auto names = getRunningProcesses();
     EXPECT_EQ(std::count(names.begin(), names.end(), juce::String("discord.exe")), 1);  // twice running, once listed
     EXPECT_TRUE(names.contains("obs"));
@@ -84,10 +83,18 @@ TEST_F(RunningPrograms, RealProcessesAreListedByTheirProgramsNamesOnceAndSorted)
     for (const auto& name : names)
         EXPECT_EQ(name, name.toLowerCase()) << name;
 
-    // This very program is left out when asked.
-    const auto self = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFileName().toLowerCase();
+    // This very program is left out when asked (unless another copy of it runs beside it, as
+    // the test runner does with tests of one program in parallel).
+    const auto executable = juce::File::getSpecialLocation(juce::File::currentExecutableFile);
+    const auto self = executable.getFileName().toLowerCase();
+    int copies = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator(juce::File("/proc"), false, "*", juce::File::findDirectories))
+        copies += entry.getFile().getChildFile("exe").getLinkedTarget() == executable ? 1 : 0;
     EXPECT_TRUE(lists(self));
-    EXPECT_FALSE(lists(self, ProcessScan{false, true}));
+    if (copies == 1)
+    {
+        EXPECT_FALSE(lists(self, ProcessScan{false, true}));
+    }
 
     discord.stop(9);
     discordAgain.stop(9);

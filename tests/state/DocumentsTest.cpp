@@ -45,7 +45,7 @@ TEST(Documents, StateDocumentRoundTripsOnOneLineWithSortedKeys)
     juce::var parsed;
     ASSERT_TRUE(juce::JSON::parse(text, parsed).wasOk());
     const auto& properties = parsed["params"].getDynamicObject()->getProperties();
-    ASSERT_EQ(properties.size(), 111);
+    ASSERT_EQ(properties.size(), 112);
     for (int i = 1; i < properties.size(); ++i)
         EXPECT_LT(properties.getName(i - 1).toString().compare(properties.getName(i).toString()), 0);
 }

@@ -215,7 +215,7 @@ TEST_F(PresetFiles, ImportRebuildsCompleteParametersAndKeepsOtherFields)
     const auto object = juce::JSON::parse(stored.loadFileAsString());
     EXPECT_EQ(object["extra"].toString(), "kept");
     EXPECT_EQ(static_cast<int>(object["version"]), 7);
-    EXPECT_EQ(object["params"].getDynamicObject()->getProperties().size(), 111);
+    EXPECT_EQ(object["params"].getDynamicObject()->getProperties().size(), 112);
     EXPECT_EQ(static_cast<double>(object["params"]["output.gainDb"]), 24.0);  // clamped
     EXPECT_EQ(static_cast<double>(object["params"]["gate.thresholdDb"]), -30.0);
 }

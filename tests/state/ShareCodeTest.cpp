@@ -78,7 +78,7 @@ TEST_F(ShareCodes, RoundTripThroughTextPastedWithWordsAndLineBreaks)
     const auto object = juce::JSON::parse(stored.file.loadFileAsString());
     EXPECT_EQ(object["format"].toString(), "VaranelPro-Preset");
     EXPECT_EQ(static_cast<int>(object["version"]), 1);
-    EXPECT_EQ(object["params"].getDynamicObject()->getProperties().size(), 111);
+    EXPECT_EQ(object["params"].getDynamicObject()->getProperties().size(), 112);
 }
 
 TEST_F(ShareCodes, CarryOnlyDifferencesRoundedToThousandthsWithoutInputOrSmartControls)

@@ -32,6 +32,12 @@ DynamicsPage::DynamicsPage(AppState& appState)
         state.editParams([id](ChainParams& p) { p.gate.setVoiceActivation(id == 1); });
     };
     addBinding([this] { gateMode->setSelectedId(state.getParams().gate.mode == 1 ? 1 : 2, juce::dontSendNotification); });
+    // With the AI engine the network's voice detection can open the gate: no click-filter wait
+    // and no lookahead (10 ms less delay); the two knobs then have nothing to do.
+    voiceKey = &parts.toggle(gate, "KI-Spracherkennung", "öffnet das Gate", 200);
+    voiceKey->setTooltip(german("Mit der KI-Rauschunterdrückung öffnet das Gate nur, wenn die KI Sprache hört – Klicks bleiben draußen, "
+                                "ohne Klickfilter-Wartezeit und Vorlauf (10 ms weniger Verzögerung)."));
+    bindToggle(*this, *voiceKey, [](ChainParams& p) -> bool& { return p.gate.voiceKey; });
     const KnobRow gateKnobs[] = {
         {"Schwelle", [](ChainParams& p) -> float& { return p.gate.thresholdDb; }, -90, 0, 0.5, " dB", 0, 1, 84, false,
          "Aktivierungsschwelle: erst darüber geht das Mikro auf"},
@@ -47,8 +53,18 @@ DynamicsPage::DynamicsPage(AppState& appState)
         {"Verhältnis", [](ChainParams& p) -> float& { return p.gate.ratio; }, 1, 20, 0.1, ":1", 4, 1, 84},
         {"Hysterese", [](ChainParams& p) -> float& { return p.gate.hysteresisDb; }, 0, 12, 0.5, " dB", 0, 1, 84},
     };
-    for (const auto& row : gateKnobs)
-        parts.knob(gate, row);
+    for (size_t i = 0; i < std::size(gateKnobs); ++i)
+    {
+        auto& knob = parts.knob(gate, gateKnobs[i]);
+        if (i == 4 || i == 5)  // "Klickfilter" and "Vorlauf"
+            timingKnobs.push_back(&knob);
+    }
+    addBinding([this] {
+        const auto& p = state.getParams();
+        const bool keyed = p.gate.voiceKey && p.gate.mode == 1 && p.noise.level > 0 && p.noise.engine == 1;
+        for (auto* knob : timingKnobs)
+            knob->setEnabled(!keyed);
+    });
 
     // De-esser.
     bindToggle(*this, *deEsser.enableSwitch(), [](ChainParams& p) -> bool& { return p.deEsser.enabled; });

@@ -37,6 +37,8 @@ private:
     CompCurveView curve;
     PageParts parts{*this};
     juce::ComboBox* gateMode = nullptr;
+    juce::ToggleButton* voiceKey = nullptr;
+    std::vector<Knob*> timingKnobs;  // the click filter and the lookahead, idle while the network keys the gate
     float inputLevelDb = -90.0f;
     float inputGainDb = 0.0f;  // the effective input gain, for the operating point
 };
