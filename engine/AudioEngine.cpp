@@ -141,6 +141,7 @@ juce::String AudioEngine::setInputDevice(const juce::String& name)
     inputDeviceName = name;
     status.inputLost = false;
     inputOpenMessage = openDevice(inputManager, name, true, inputCallback);
+    reconsiderFollowing();
     devicesChanged();
     return inputOpenMessage;
 }
@@ -191,6 +192,10 @@ juce::String AudioEngine::openDevice(juce::AudioDeviceManager& manager, const ju
     if (name.isEmpty())
         return {};
 
+    if (&manager == &cableManager)
+        cableFollowRate = followRate();
+    else if (&manager == &monitorManager)
+        monitorFollowRate = followRate();
     juce::String message = tryOpen(manager, deviceType, name, isInput);
     if (message.isNotEmpty() && deviceType == "PipeWire" && getAvailableDeviceTypes().contains("ALSA"))
     {
@@ -214,9 +219,15 @@ juce::String AudioEngine::tryOpen(juce::AudioDeviceManager& manager, const juce:
     if (manager.getCurrentAudioDeviceType() != type)
         manager.setCurrentAudioDeviceType(type, true);
     // Each manager has its own PipeWire type: bring its list (and, after a server restart,
-    // its connection) up to date; the server answers within milliseconds.
-    if (auto* pipeWire = dynamic_cast<PipeWireDeviceType*>(manager.getCurrentDeviceTypeObject()))
-        pipeWire->scanForDevices();
+    // its connection) up to date; the server answers within milliseconds. (A manager makes its
+    // types on first use: asked for them by name, not as its current type, which it has not
+    // chosen yet then.)
+    for (auto* candidate : manager.getAvailableDeviceTypes())
+        if (auto* pipeWire = dynamic_cast<PipeWireDeviceType*>(candidate); pipeWire != nullptr && candidate->getTypeName() == type)
+        {
+            pipeWire->scanForDevices();
+            pipeWire->setPlaybackFollowsCaptureAt(isInput ? 0.0 : &manager == &cableManager ? cableFollowRate : monitorFollowRate);
+        }
 
     juce::AudioDeviceManager::AudioDeviceSetup setup;
     setup.inputDeviceName = isInput ? name : juce::String();
@@ -237,6 +248,31 @@ juce::String AudioEngine::tryOpen(juce::AudioDeviceManager& manager, const juce:
     if (error.isEmpty() && manager.getCurrentAudioDevice() == nullptr)
         error = couldNotOpen;
     return error;
+}
+
+double AudioEngine::followRate()
+{
+    // Outputs follow only an input that runs at the graph's own rate: converted streams take
+    // blocks of unequal lengths. Until the input's first cycle tells the graph's rate, the
+    // server's usual clock rate is assumed; the next watchdog tick corrects the guess.
+    auto* input = dynamic_cast<PipeWireDevice*>(inputManager.getCurrentAudioDevice());
+    if (input == nullptr || !input->isPlaying())
+        return 0.0;
+    const double graph = input->graphRate();
+    const double rate = input->getCurrentSampleRate();
+    return rate == (graph > 0.0 ? graph : usualGraphRate) ? rate : 0.0;
+}
+
+void AudioEngine::reconsiderFollowing()
+{
+    // Outputs follow the input in the server's cycle only while it runs there (a PipeWire
+    // device, at their rate): an open output on the other path is opened again. One that is
+    // not open takes the path when it opens.
+    const double follow = followRate();
+    if (cableManager.getCurrentAudioDevice() != nullptr && follow != cableFollowRate)
+        cableOpenMessage = openDevice(cableManager, cableDeviceName, false, cableCallback);
+    if (monitorManager.getCurrentAudioDevice() != nullptr && follow != monitorFollowRate)
+        openDevice(monitorManager, monitorDeviceName, false, monitorCallback);
 }
 
 juce::String AudioEngine::findCableDevice()
@@ -314,6 +350,7 @@ void AudioEngine::inputStarted(juce::AudioIODevice* device)
     inputFault.store(false);
     inputRate.store(rate);
     startChain(rate, blockSize);
+    leadFollowers(nullptr, nullptr);
     loadMeasurer.reset(rate, blockSize);
     cableBridge->configure(rate, cableOutputRate.load(), bridgeMarginMs(cableMarginMs, device, cableManager.getCurrentAudioDevice()));
     monitorBridge->configure(rate, monitorOutputRate.load(),
@@ -340,6 +377,7 @@ void AudioEngine::outputStarted(juce::AudioIODevice* device, bool isMonitor)
 {
     const double rate = device->getCurrentSampleRate();
     const double source = inputRate.load() > 0.0 ? inputRate.load() : 48000.0;
+    leadFollowers(isMonitor ? nullptr : device, isMonitor ? device : nullptr);
     if (isMonitor)
     {
         monitorMatches.store(device->getName() == monitorDeviceName);
@@ -354,6 +392,28 @@ void AudioEngine::outputStarted(juce::AudioIODevice* device, bool isMonitor)
     }
 }
 
+void AudioEngine::outputStopped(bool isMonitor)
+{
+    // The input's callback never hands this device another block once lead has returned.
+    if (auto* input = dynamic_cast<PipeWireDevice*>(inputManager.getCurrentAudioDevice()))
+        input->lead(isMonitor ? 1 : 0, nullptr);
+    (isMonitor ? monitorFollows : cableFollows).store(false);
+}
+
+void AudioEngine::leadFollowers(juce::AudioIODevice* startingCable, juce::AudioIODevice* startingMonitor)
+{
+    auto* input = dynamic_cast<PipeWireDevice*>(inputManager.getCurrentAudioDevice());
+    auto follow = [&](int slot, juce::AudioIODevice* device, std::atomic<bool>& follows) {
+        auto* output = dynamic_cast<PipeWireDevice*>(device);
+        const bool led = input != nullptr && output != nullptr && output->followsCapture() && output->sharesServerWith(*input);
+        follows.store(led);
+        if (input != nullptr)
+            input->lead(slot, led ? output : nullptr);
+    };
+    follow(0, startingCable != nullptr ? startingCable : cableManager.getCurrentAudioDevice(), cableFollows);
+    follow(1, startingMonitor != nullptr ? startingMonitor : monitorManager.getCurrentAudioDevice(), monitorFollows);
+}
+
 void AudioEngine::inputError(const juce::String& message)
 {
     inputFault.store(true);
@@ -363,7 +423,9 @@ void AudioEngine::inputError(const juce::String& message)
 void AudioEngine::processInput(const float* const* in, int numIn, float* const* out, int numOut, int n)
 {
     zero(out, numOut, n);
-    if (!inputActive.load())
+    // The outputs that follow take this block after the callback (none when no samples came).
+    cycleLength = 0;
+    if (!inputActive.load() || n <= 0)
         return;
 
     // Envelopes decaying in silence must not turn into slow subnormal numbers.
@@ -410,10 +472,13 @@ void AudioEngine::processInput(const float* const* in, int numIn, float* const* 
         chain->process(processed, length);
         history->write(original, processed, length);
 
-        if (cableRouting.load())
+        if (cableRouting.load() && !cableFollows.load())
             cableBridge->write(processed, length, now);
-        if (monitoring.load())
+        if (monitoring.load() && !monitorFollows.load())
             monitorBridge->write(monitorProcessed.load() ? processed : original, length, now);
+        cycleOriginal = original;
+        cycleProcessed = processed;
+        cycleLength = length;
     }
 
     // The chain's delay moves with its settings, and by a frame of the noise suppression when a
@@ -433,10 +498,26 @@ void AudioEngine::processCable(float* const* out, int numOut, int n)
         zero(out, numOut, n);
         return;
     }
-    cableBridge->read(cableScratch.data(), n, clockSeconds());
+    const float* source = cableScratch.data();
+    if (cableFollows.load())
+    {
+        // Run from the input's callback with the block it has just processed.
+        if (cycleLength != n)
+        {
+            if (cycleLength > 0)
+                cycleMisses.fetch_add(1, std::memory_order_relaxed);
+            zero(out, numOut, n);
+            return;
+        }
+        source = cycleProcessed;
+    }
+    else
+    {
+        cableBridge->read(cableScratch.data(), n, clockSeconds());
+    }
     for (int c = 0; c < numOut; ++c)
         if (out[c] != nullptr)
-            std::copy(cableScratch.begin(), cableScratch.begin() + n, out[c]);
+            std::copy(source, source + n, out[c]);
 }
 
 void AudioEngine::processMonitor(float* const* out, int numOut, int n)
@@ -456,11 +537,25 @@ void AudioEngine::processMonitor(float* const* out, int numOut, int n)
     }
     if (!monitoring.load() || !inputActive.load())
         return;
-    monitorBridge->read(monitorScratch.data(), n, clockSeconds());
+    const float* source = monitorScratch.data();
+    if (monitorFollows.load())
+    {
+        if (cycleLength != n)
+        {
+            if (cycleLength > 0)
+                cycleMisses.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+        source = monitorProcessed.load() ? cycleProcessed : cycleOriginal;
+    }
+    else
+    {
+        monitorBridge->read(monitorScratch.data(), n, clockSeconds());
+    }
     for (int c = 0; c < numOut; ++c)
         if (out[c] != nullptr)
             for (int i = 0; i < n; ++i)
-                out[c][i] = monitorScratch[static_cast<size_t>(i)] * volume;
+                out[c][i] = source[i] * volume;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -529,6 +624,10 @@ void AudioEngine::timerCallback()
         }
     }
 
+    reconsiderFollowing();
+    seen.cableRunning = isRunning(cableManager, cableDeviceName);
+    seen.monitorRunning = isRunning(monitorManager, monitorDeviceName);
+
     // A cable that appears while none is chosen (made by the program or a tool after the start)
     // is connected at once: sending never shows on while nothing is sent. A chosen cable that
     // went away is waited for, never replaced by another device.
@@ -575,18 +674,21 @@ void AudioEngine::refreshDeviceFigures()
                                     : 0.0;
 
     // PipeWire runs capture, chain and playback of this process in one graph cycle: the delay
-    // is the server's own on each side plus what waits in the bridge when the output reads.
-    // Elsewhere each side adds a device block, as double-buffering drivers do.
-    auto outputPart = [&](juce::AudioDeviceManager& manager, bool& inCycle) {
+    // is the server's own on each side, plus, for an output that keeps its own schedule, what
+    // waits in the bridge when it reads. Elsewhere each side adds a device block, as
+    // double-buffering drivers do.
+    auto outputPart = [&](juce::AudioDeviceManager& manager, const std::atomic<bool>& follows, OutputPath& path) {
         auto* device = manager.getCurrentAudioDevice();
-        inCycle = inputInCycle && dynamic_cast<PipeWireDevice*>(device) != nullptr;
+        path = follows.load() ? OutputPath::followsInput
+               : inputInCycle && dynamic_cast<PipeWireDevice*>(device) != nullptr ? OutputPath::bridgedInCycle
+                                                                                   : OutputPath::bridged;
         if (device == nullptr || device->getCurrentSampleRate() <= 0.0)
             return 0.0;
         const double delayMs = device->getOutputLatencyInSamples() * 1000.0 / device->getCurrentSampleRate();
-        return inCycle ? delayMs : delayMs + device->getCurrentBufferSizeSamples() * 1000.0 / device->getCurrentSampleRate();
+        return path != OutputPath::bridged ? delayMs : delayMs + device->getCurrentBufferSizeSamples() * 1000.0 / device->getCurrentSampleRate();
     };
-    figures.cableMs = outputPart(cableManager, figures.cableInCycle);
-    figures.monitorMs = outputPart(monitorManager, figures.monitorInCycle);
+    figures.cableMs = outputPart(cableManager, cableFollows, figures.cablePath);
+    figures.monitorMs = outputPart(monitorManager, monitorFollows, figures.monitorPath);
     figures.inputDelayMs = inputDelayMs;
     figures.inputBlockMs = inputBlockMs;
 }
@@ -622,24 +724,29 @@ EngineStatus AudioEngine::getStatus()
     s.cableError = cableOpenMessage;
     s.cableInstalled = demoMode || figures.cableListed;
     s.cpuLoad = static_cast<float>(std::clamp(loadMeasurer.getLoadAsProportion(), 0.0, 1.0));
-    s.dropouts = cableBridge->underruns() + monitorBridge->underruns();
+    s.dropouts = cableBridge->underruns() + monitorBridge->underruns() + cycleMisses.load(std::memory_order_relaxed);
     s.inputSilent = s.inputRunning && s.inputSampleRate > 0.0 && static_cast<double>(silentSamples.load()) > s.inputSampleRate * 10.0;
     s.xruns = figures.xruns;
 
     const double rate = s.inputSampleRate > 0.0 ? s.inputSampleRate : 48000.0;
     s.processingLatencyMs = static_cast<float>(chainLatency.load() * 1000.0 / rate);
-    s.cableBufferMs = static_cast<float>(cableBridge->fillMilliseconds());
 
-    // The bridge's smoothed fill counts the input block in flight (captured, not yet written).
-    // In one graph cycle that block is the input's whole contribution besides the server's own
+    // An output that follows the input adds only the server's delays on both sides. The
+    // bridge's smoothed fill counts the input block in flight (captured, not yet written): in
+    // one graph cycle that block is the input's whole contribution besides the server's own
     // delay, so it is counted once; elsewhere the input's block comes on top, as drivers that
     // double-buffer have it.
-    auto path = [&](bool inCycle, const DeviceBridge& bridge, double outputMs) {
-        const double inputMs = inCycle ? figures.inputDelayMs - figures.inputBlockMs : figures.inputDelayMs + figures.inputBlockMs;
-        return std::max(0.0, inputMs + bridge.fillMilliseconds()) + s.processingLatencyMs + outputMs;
+    auto path = [&](OutputPath kind, const DeviceBridge& bridge, double outputMs) {
+        double inputMs = figures.inputDelayMs;
+        if (kind == OutputPath::bridgedInCycle)
+            inputMs = std::max(0.0, inputMs - figures.inputBlockMs + bridge.fillMilliseconds());
+        else if (kind == OutputPath::bridged)
+            inputMs += figures.inputBlockMs + bridge.fillMilliseconds();
+        return inputMs + s.processingLatencyMs + outputMs;
     };
-    s.latencyMs = static_cast<float>(path(figures.cableInCycle, *cableBridge, figures.cableMs));
-    s.monitorLatencyMs = static_cast<float>(path(figures.monitorInCycle, *monitorBridge, figures.monitorMs));
+    s.cableBufferMs = figures.cablePath == OutputPath::followsInput ? 0.0f : static_cast<float>(cableBridge->fillMilliseconds());
+    s.latencyMs = static_cast<float>(path(figures.cablePath, *cableBridge, figures.cableMs));
+    s.monitorLatencyMs = static_cast<float>(path(figures.monitorPath, *monitorBridge, figures.monitorMs));
     return s;
 }
 

@@ -31,6 +31,8 @@
 namespace vrn
 {
 
+class PipeWireDevice;
+
 struct NoiseProfile
 {
     static constexpr int maxBins = 1025;
@@ -45,6 +47,7 @@ public:
     static constexpr double cableMarginMs = 3.0;
     static constexpr double monitorMarginMs = 2.0;
     static constexpr double lateCycleCoverMs = 10.0;  // see bridgeMarginMs
+    static constexpr double usualGraphRate = 48000.0;  // PipeWire's default clock rate
 
     AudioEngine();
     ~AudioEngine() override;
@@ -108,6 +111,12 @@ public:
     juce::AudioIODeviceCallback& cableCallbackForTests() { return cableCallback; }
     juce::AudioIODeviceCallback& monitorCallbackForTests() { return monitorCallback; }
     void watchdogTickForTests() { timerCallback(); }
+    // The outputs take the input's block as outputs that follow it in the server's cycle do.
+    void followInputForTests(bool follow)
+    {
+        cableFollows.store(follow);
+        monitorFollows.store(follow);
+    }
 
 private:
     struct InputCallback : juce::AudioIODeviceCallback
@@ -136,7 +145,7 @@ private:
                 engine.processCable(out, numOut, n);
         }
         void audioDeviceAboutToStart(juce::AudioIODevice* device) override { engine.outputStarted(device, isMonitor); }
-        void audioDeviceStopped() override {}
+        void audioDeviceStopped() override { engine.outputStopped(isMonitor); }
         AudioEngine& engine;
         bool isMonitor;
     };
@@ -147,6 +156,14 @@ private:
     void processMonitor(float* const* out, int numOut, int n);
     void inputStarted(juce::AudioIODevice* device);
     void outputStarted(juce::AudioIODevice* device, bool isMonitor);
+    void outputStopped(bool isMonitor);
+    // The input leads the outputs that follow it in the server's cycle (the devices starting
+    // now, else the open ones).
+    void leadFollowers(juce::AudioIODevice* startingCable, juce::AudioIODevice* startingMonitor);
+    // The rate at which outputs opened now follow the input (0: the input is not in the
+    // server's cycle, the outputs keep their own schedule and the bridges carry the signal).
+    double followRate();
+    void reconsiderFollowing();
     void inputError(const juce::String& message);
     static double bridgeMarginMs(double margin, juce::AudioIODevice* input, juce::AudioIODevice* output);
     void startChain(double rate, int blockSize);
@@ -200,6 +217,14 @@ private:
     Watchdog watchdog;
     bool monitorLostWithServer = false;
 
+    // How the chain's output reaches an output device.
+    enum class OutputPath
+    {
+        followsInput,    // run by the input's callback in the server's cycle
+        bridgedInCycle,  // its own schedule in the server's cycle, through a bridge
+        bridged,         // its own device and clock, through a bridge
+    };
+
     // What getStatus reports of the devices, as of the last tick or open.
     struct DeviceFigures
     {
@@ -210,7 +235,7 @@ private:
         // server's one cycle (PipeWire), the server's own delays; otherwise each side's delay
         // plus one device block, as for drivers that double-buffer.
         double inputDelayMs = 0.0, inputBlockMs = 0.0, cableMs = 0.0, monitorMs = 0.0;
-        bool cableInCycle = false, monitorInCycle = false;
+        OutputPath cablePath = OutputPath::bridged, monitorPath = OutputPath::bridged;
     };
     DeviceFigures figures;
 
@@ -220,6 +245,17 @@ private:
     juce::AudioProcessLoadMeasurer loadMeasurer;
     std::vector<float> originalScratch, processedScratch, cableScratch, monitorScratch;
     std::unique_ptr<DeviceBridge> cableBridge, monitorBridge;
+
+    // Outputs that follow the input in the server's cycle (PipeWire): the input device runs
+    // them right after its callback, and they take the block it has just processed instead of
+    // reading a bridge.
+    std::atomic<bool> cableFollows{false}, monitorFollows{false};
+    std::atomic<int> cycleMisses{0};  // output blocks that did not match the input's block
+    double cableFollowRate = 0.0, monitorFollowRate = 0.0;  // what the outputs were opened with
+    // The block for the followers, valid until the input's next callback (data thread only).
+    const float* cycleOriginal = nullptr;
+    const float* cycleProcessed = nullptr;
+    int cycleLength = 0;
     std::unique_ptr<History> history;
 
     RawCapture capture;

@@ -3,6 +3,8 @@
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace vrn
@@ -112,11 +114,12 @@ juce::String PipeWireDevice::open(const juce::BigInteger& inputChannels, const j
     info.position[0] = SPA_AUDIO_CHANNEL_FL;
     info.position[1] = SPA_AUDIO_CHANNEL_FR;
     const spa_pod* params[] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info)};
-    const int result = pw_stream_connect(
-        stream, isCapture ? PW_DIRECTION_INPUT : PW_DIRECTION_OUTPUT, PW_ID_ANY,
-        static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS
-                                     | PW_STREAM_FLAG_INACTIVE),
-        params, 1);
+    follows = !isCapture && followRate > 0.0 && followRate == rate;
+    auto flags = PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS | PW_STREAM_FLAG_INACTIVE;
+    if (follows)
+        flags |= PW_STREAM_FLAG_TRIGGER;
+    const int result = pw_stream_connect(stream, isCapture ? PW_DIRECTION_INPUT : PW_DIRECTION_OUTPUT, PW_ID_ANY,
+                                         static_cast<pw_stream_flags>(flags), params, 1);
     pw_thread_loop_unlock(loop);
     if (result < 0)
     {
@@ -140,6 +143,7 @@ void PipeWireDevice::close()
         stream = nullptr;
     }
     opened = false;
+    follows = false;
     disconnected.store(false);
 }
 
@@ -150,11 +154,19 @@ void PipeWireDevice::start(juce::AudioIODeviceCallback* callback)
     stop();
     callback->audioDeviceAboutToStart(this);
     userCallback.store(callback);
-    setActive(true);
+    // A follower runs when its leader streams (see lead).
+    if (!follows)
+        setActive(true);
 }
 
 void PipeWireDevice::stop()
 {
+    // A follower leaves its leader first, and a leader lets its followers go before anything is
+    // paused: a stream being paused must not be run.
+    if (auto* myLeader = leader.load())
+        myLeader->letGo(this);
+    if (isCapture)
+        dropFollowers();
     auto* previous = userCallback.exchange(nullptr);
     if (stream != nullptr)
         setActive(false);
@@ -190,15 +202,108 @@ int PipeWireDevice::serverDelaySamples()
     return std::max(0, static_cast<int>(std::lround(seconds * rate)) + static_cast<int>(time.buffered));
 }
 
+double PipeWireDevice::graphRate()
+{
+    pw_time time{};
+    if (stream == nullptr || pw_stream_get_time_n(stream, &time, sizeof(time)) < 0 || time.rate.num == 0)
+        return 0.0;
+    return static_cast<double>(time.rate.denom) / time.rate.num;
+}
+
+void PipeWireDevice::lead(int slot, PipeWireDevice* follower)
+{
+    if (slot < 0 || slot >= maxFollowers || !isCapture)
+        return;
+    auto* loop = connection->threadLoop();
+    pw_thread_loop_lock(loop);
+    auto* previous = followers[static_cast<size_t>(slot)].exchange(follower);
+    if (follower != nullptr)
+    {
+        follower->leader.store(this);
+        if (follower->stream != nullptr)
+            pw_stream_set_active(follower->stream, userCallback.load() != nullptr && streaming.load());
+    }
+    pw_thread_loop_unlock(loop);
+    if (previous == nullptr || previous == follower)
+        return;
+    // The data thread may be running the one let go right now: wait until it has left, then
+    // pause it (never while its leader may still run it).
+    while (inCallback.load())
+        juce::Thread::yield();
+    previous->leader.store(nullptr);
+    if (previous->stream != nullptr)
+        previous->setActive(false);
+}
+
+void PipeWireDevice::dropFollowers()
+{
+    std::array<PipeWireDevice*, maxFollowers> dropped{};
+    for (size_t i = 0; i < followers.size(); ++i)
+        dropped[i] = followers[i].exchange(nullptr);
+    while (inCallback.load())
+        juce::Thread::yield();
+    auto* loop = connection->threadLoop();
+    pw_thread_loop_lock(loop);
+    for (auto* follower : dropped)
+        if (follower != nullptr)
+        {
+            follower->leader.store(nullptr);
+            if (follower->stream != nullptr)
+                pw_stream_set_active(follower->stream, false);
+        }
+    pw_thread_loop_unlock(loop);
+}
+
+void PipeWireDevice::letGo(PipeWireDevice* follower)
+{
+    for (int slot = 0; slot < maxFollowers; ++slot)
+        if (followers[static_cast<size_t>(slot)].load() == follower)
+            lead(slot, nullptr);
+}
+
+void PipeWireDevice::setFollowersActive(bool active)
+{
+    for (auto& slot : followers)
+        if (auto* follower = slot.load(); follower != nullptr && follower->stream != nullptr)
+            pw_stream_set_active(follower->stream, active);
+}
+
+void PipeWireDevice::runFromCapture()
+{
+    // Only a stream that is negotiated and running may be run: one still connecting or being
+    // paused has no buffers to run with.
+    if (follows && streaming.load() && !disconnected.load())
+        pw_stream_trigger_process(stream);
+}
+
 void PipeWireDevice::onStateChanged(void* self, int, int state, const char*)
 {
-    static_cast<PipeWireDevice*>(self)->disconnected.store(state == PW_STREAM_STATE_ERROR
-                                                           || state == PW_STREAM_STATE_UNCONNECTED);
+    // The thread loop's thread, its lock held.
+    auto* device = static_cast<PipeWireDevice*>(self);
+    const bool gone = state == PW_STREAM_STATE_ERROR || state == PW_STREAM_STATE_UNCONNECTED;
+    device->disconnected.store(gone);
+    device->streaming.store(state == PW_STREAM_STATE_STREAMING);
+    // Followers run only while their leader streams: one left waiting would hold up the cycle.
+    if (gone)
+        device->dropFollowers();
+    else
+        device->setFollowersActive(state == PW_STREAM_STATE_STREAMING);
 }
 
 void PipeWireDevice::onProcess(void* self)
 {
     static_cast<PipeWireDevice*>(self)->process();
+}
+
+void PipeWireDevice::captured(juce::AudioIODeviceCallback* callback, int frames)
+{
+    float* channels[streamChannels] = {channelBuffers[0].data(), channelBuffers[1].data()};
+    const bool leading = std::any_of(followers.begin(), followers.end(), [](const auto& f) { return f.load() != nullptr; });
+    if (callback != nullptr && (frames > 0 || leading))
+        callback->audioDeviceIOCallbackWithContext(channels, streamChannels, nullptr, 0, frames, {});
+    for (auto& slot : followers)
+        if (auto* follower = slot.load())
+            follower->runFromCapture();
 }
 
 void PipeWireDevice::process()
@@ -209,6 +314,8 @@ void PipeWireDevice::process()
     if (buffer == nullptr)
     {
         xruns.fetch_add(1);
+        if (isCapture)
+            captured(callback, 0);
         inCallback.store(false);
         return;
     }
@@ -218,6 +325,8 @@ void PipeWireDevice::process()
     if (samples == nullptr)
     {
         pw_stream_queue_buffer(stream, buffer);
+        if (isCapture)
+            captured(callback, 0);
         inCallback.store(false);
         return;
     }
@@ -232,8 +341,10 @@ void PipeWireDevice::process()
             for (int c = 0; c < streamChannels; ++c)
                 channels[c][i] = interleaved[i * streamChannels + c];
         lastFrames.store(frames);
-        if (callback != nullptr && frames > 0)
-            callback->audioDeviceIOCallbackWithContext(channels, streamChannels, nullptr, 0, frames, {});
+        pw_stream_queue_buffer(stream, buffer);
+        captured(callback, frames);
+        inCallback.store(false);
+        return;
     }
     else
     {

@@ -7,7 +7,9 @@
 // on one clock.
 //
 // Threads: open, close, start and stop on the message thread; the audio callback runs on
-// PipeWire's real-time data thread and never allocates or blocks.
+// PipeWire's real-time data thread and never allocates or blocks. A capture device that leads
+// followers calls its callback in every cycle, with no samples when none arrived, so that the
+// followers never play a block twice.
 
 #include "platform/PipeWireConnection.h"
 
@@ -67,17 +69,42 @@ public:
 
     // The server this device was opened on has stopped or crashed.
     bool lostServer() const { return connection != nullptr && !connection->connected(); }
+    bool sharesServerWith(const PipeWireDevice& other) const { return connection == other.connection; }
 
     // In samples at the device's rate: how long a sample takes from the device to this stream
     // (capture) or from this stream to the device (playback), converters included; read from
     // the stream's own time report, without asking the server.
     int serverDelaySamples();
+    // The rate of the server's graph this stream runs in, from its time report; 0 before its
+    // first cycle.
+    double graphRate();
+
+    // A playback stream opened to follow a capture at this rate (0: never) is not scheduled by
+    // the server on its own: the capture it follows runs it in each of its cycles, right after
+    // its own callback, so that the output carries the input of the same graph cycle. Set
+    // before open.
+    void followCaptureAt(double captureRate) { followRate = captureRate; }
+    bool followsCapture() const { return follows; }
+
+    // A capture device leads up to two followers (slot 0 or 1; nullptr lets go). A follower is
+    // active only while its leader streams: one left waiting would hold up its device's whole
+    // graph cycle. Message thread; letting go waits until the leader's callback has left.
+    static constexpr int maxFollowers = 2;
+    void lead(int slot, PipeWireDevice* follower);
 
 private:
     static void onStateChanged(void* self, int oldState, int state, const char* message);
     static void onProcess(void* self);
     void process();  // PipeWire's data thread
+    // A capture's block (frames may be 0) to the callback, then the followers run.
+    void captured(juce::AudioIODeviceCallback* callback, int frames);
     void setActive(bool active);
+    void setFollowersActive(bool active);  // thread loop locked
+    // Lets every follower go: none is run any more, then they are paused (any thread but the
+    // data thread; takes the thread loop's lock, which may already be held).
+    void dropFollowers();
+    void runFromCapture();                 // data thread, a follower run by its leader
+    void letGo(PipeWireDevice* follower);  // the leader lets this follower go (message thread)
 
     std::shared_ptr<PipeWireConnection> connection;
     juce::String nodeName;
@@ -88,6 +115,8 @@ private:
     struct Listener;
     std::unique_ptr<Listener> listener;
     bool opened = false;
+    double followRate = 0.0;
+    bool follows = false;
     juce::String error;
     double rate = 48000.0;
     int blockSize = 256;
@@ -96,6 +125,9 @@ private:
     std::atomic<juce::AudioIODeviceCallback*> userCallback{nullptr};
     std::atomic<bool> inCallback{false};
     std::atomic<bool> disconnected{false};
+    std::array<std::atomic<PipeWireDevice*>, maxFollowers> followers{};
+    std::atomic<PipeWireDevice*> leader{nullptr};  // a follower's leader
+    std::atomic<bool> streaming{false};  // negotiated and running: safe to run from the leader
     std::atomic<int> lastFrames{0};
     std::atomic<int> xruns{0};
 };

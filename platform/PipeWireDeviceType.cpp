@@ -78,7 +78,12 @@ juce::AudioIODevice* PipeWireDeviceType::createDevice(const juce::String& output
         return nullptr;
     for (const auto& node : connection->audioNodes())
         if (node.isSource == capture && node.description == wanted)
-            return new PipeWireDevice(connection, node.description, node.name, capture, node.rate, node.channels);
+        {
+            auto* device = new PipeWireDevice(connection, node.description, node.name, capture, node.rate, node.channels);
+            if (!capture)
+                device->followCaptureAt(followRate);
+            return device;
+        }
     return nullptr;
 }
 

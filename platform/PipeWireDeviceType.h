@@ -39,8 +39,12 @@ public:
     bool hasSeparateInputsAndOutputs() const override { return true; }
     juce::AudioIODevice* createDevice(const juce::String& outputDeviceName, const juce::String& inputDeviceName) override;
 
+    // Playback devices created from now on follow a capture at this rate (see PipeWireDevice).
+    void setPlaybackFollowsCaptureAt(double captureRate) { followRate = captureRate; }
+
 private:
     std::shared_ptr<PipeWireConnection> connection;
+    double followRate = 0.0;
     juce::StringArray inputNames, outputNames;
 };
 

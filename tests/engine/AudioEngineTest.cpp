@@ -247,11 +247,14 @@ TEST(AudioEngine, DeviceCallbacksNeitherAllocateNorLock)
     changed.comp.thresholdDb = -30.0f;
     std::vector<float> profile(257, 1e-6f);
 
-    // Once plain, once while a capture records and a preview plays on the monitor.
+    // Once plain, once while a capture records and a preview plays on the monitor; the outputs
+    // read their bridges, then take the input's block as outputs in the server's cycle do.
+    for (const bool follow : {false, true})
     for (const bool recording : {false, true})
     for (const int n : {1, 64, 480, 16384, 32868})
     {
-        if (recording && n == 1)
+        engine.followInputForTests(follow);
+        if (recording && n == 1 && !follow)
         {
             engine.startCapture(1.0);
             engine.previewPlayer().load(std::vector<float>(48000, 0.2f), std::vector<float>(48000, 0.1f), 44100.0);
@@ -270,9 +273,9 @@ TEST(AudioEngine, DeviceCallbacksNeitherAllocateNorLock)
                 for (int i = 0; i < block; ++i)
                     played = std::max(played, std::fabs(outL[static_cast<size_t>(i)]));
             }
-            EXPECT_EQ(guard.counts().allocations, 0) << n;
-            EXPECT_EQ(guard.counts().frees, 0) << n;
-            EXPECT_EQ(guard.counts().locks, 0) << n;
+            EXPECT_EQ(guard.counts().allocations, 0) << n << (follow ? " following" : "");
+            EXPECT_EQ(guard.counts().frees, 0) << n << (follow ? " following" : "");
+            EXPECT_EQ(guard.counts().locks, 0) << n << (follow ? " following" : "");
         }
         if (n >= 480)
         {

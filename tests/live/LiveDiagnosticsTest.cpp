@@ -60,10 +60,13 @@ TEST_F(LiveDiagnostics, ASilentMicrophoneAndAClippingOneAreNamed)
     test::waitUntil([&] { return player.hasExited(); }, 30000);
 }
 
-// The cable keeps asking for sound while the microphone it comes from has gone: real buffer
-// underruns, which the check names for the next 150 refreshes (about six seconds).
+// A microphone at a rate of its own keeps the cable on its own schedule, reading a buffer: the
+// cable keeps asking for sound while the microphone has gone, real buffer underruns, which the
+// check names for the next 150 refreshes (about six seconds).
 TEST_F(LiveDiagnostics, DropoutsAreNamedForSixSeconds)
 {
+    ASSERT_TRUE(stack->removeMicrophone());
+    ASSERT_TRUE(stack->createMicrophone(44100));
     state = std::make_unique<AppState>(engine, paths);
     state->applyStartupDevices();
     ASSERT_TRUE(statusShows(engine, [](const EngineStatus& s) { return s.inputRunning && s.cableRunning; }));

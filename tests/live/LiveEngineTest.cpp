@@ -155,90 +155,105 @@ TEST_F(LiveEngine, ProcessedVoiceArrivesOnTheCableAsRenderedOffline)
     EXPECT_NEAR(levelDb, 0.0, 1.0);
 }
 
-// The standard chain (AI noise suppression, gate, limiter) at 48 kHz, with 256-sample blocks
-// and with blocks of one noise-suppression frame (480), where the network's frame of buffering
-// goes: the delay reported is the delay measured.
-TEST_F(LiveEngine, ReportedLatencyIsTheMeasuredMicrophoneToCableDelay)
+// The standard chain (AI noise suppression, voice-keyed gate, limiter) at 48 kHz, with
+// 256-sample blocks, with blocks of one noise-suppression frame (480), where the network's frame
+// of buffering goes, and with 512: microphone to cable and microphone to headphones (monitoring
+// the processed voice), each pair recorded by one probe on the server's time line. The delay
+// reported is the delay measured, and the outputs, run in the microphone's own cycle, add
+// nothing to the chain's delay here (virtual devices have none of their own).
+TEST_F(LiveEngine, ReportedLatencyIsTheMeasuredDelayToCableAndHeadphones)
 {
 #if defined(__SANITIZE_ADDRESS__)
     // Under the address sanitizer a block that runs the network takes many times longer than
-    // the others, and the cable's fill swings by more than a block while speech plays: the delay
-    // is not the program's. The optimised build measures it.
+    // the others: the server's cycles overrun. The optimised build measures the delays.
     GTEST_SKIP() << "delays are measured in the optimised build";
 #endif
     auto speech = test::spokenSentences(48000.0);
     ASSERT_FALSE(speech.empty());
     speech.resize(3 * 48000);
+    const auto headphones = juce::String::fromUTF8("Test Kopfhörer");
     std::map<int, EngineStatus> seen;
-    std::map<int, double> measured;
     for (const int block : {256, 480, 512})
     {
         SCOPED_TRACE(block);
         auto engine = openEngine(standardParams(), block);
-        // The delay through the bridge moves while its fill settles or after a dropout refilled
-        // it: a measurement counts only when the fill held steady (within 2 ms) and no dropout
-        // came while the speech played; else it is made again (at most four times).
-        EngineStatus status;
-        double measuredMs = 0.0;
-        bool steady = false;
-        for (int attempt = 0; attempt < 4 && !steady; ++attempt)
-        {
-            const int dropoutsBefore = engine->getStatus().dropouts;
-            ASSERT_TRUE(stack->createProbe());
-            const auto out = stack->folder().getChildFile("probe.wav");
-            auto recorder = stack->recordSink("test-probe", out);
-            ASSERT_TRUE(recorder.running()) << "the recorder of the probe did not start";
-            double reportedSum = 0.0, lowestFill = 1e9, highestFill = 0.0;
-            int looks = 0;
-            ASSERT_TRUE(playIntoMicrophone(speech, "speech.wav", [&] {
-                const auto now = engine->getStatus();
-                reportedSum += now.latencyMs;
-                lowestFill = std::min(lowestFill, static_cast<double>(now.cableBufferMs));
-                highestFill = std::max(highestFill, static_cast<double>(now.cableBufferMs));
-                ++looks;
-            }));
-            status = engine->getStatus();
-            EXPECT_TRUE(test::LiveStack::waitForRecorded(out, 0.3));
-            recorder.stop(SIGINT);
-            stack->removeProbe();
-            ASSERT_GT(looks, 10);
-            status.latencyMs = static_cast<float>(reportedSum / looks);
+        engine->setMonitoring(true);
+        engine->setMonitorVolume(1.0f);
+        ASSERT_EQ(engine->setMonitorDevice(headphones), "");
+        ASSERT_TRUE(statusShows(*engine, [](const EngineStatus& s) { return s.monitorRunning; }));
 
+        const int dropoutsBefore = engine->getStatus().dropouts;
+        ASSERT_TRUE(stack->createProbe("test-probe", "cable-output:capture_FL"));
+        ASSERT_TRUE(stack->createProbe("test-probe-phones", "test-headphones:monitor_FL"));
+        const auto cableFile = stack->folder().getChildFile("probe-cable.wav");
+        const auto phonesFile = stack->folder().getChildFile("probe-phones.wav");
+        auto cableRecorder = stack->recordSink("test-probe", cableFile);
+        auto phonesRecorder = stack->recordSink("test-probe-phones", phonesFile);
+        ASSERT_TRUE(cableRecorder.running() && phonesRecorder.running()) << "the probes' recorders did not start";
+        double reportedCable = 0.0, reportedPhones = 0.0;
+        int looks = 0;
+        ASSERT_TRUE(playIntoMicrophone(speech, "speech.wav", [&] {
+            const auto now = engine->getStatus();
+            reportedCable += now.latencyMs;
+            reportedPhones += now.monitorLatencyMs;
+            ++looks;
+        }));
+        auto status = engine->getStatus();
+        EXPECT_TRUE(test::LiveStack::waitForRecorded(cableFile, 0.3));
+        EXPECT_TRUE(test::LiveStack::waitForRecorded(phonesFile, 0.3));
+        cableRecorder.stop(SIGINT);
+        phonesRecorder.stop(SIGINT);
+
+        // The headphones' stand-in (a virtual sink) may drive the server's cycle: it then plays
+        // what it got one cycle later and does not say so (hardware reports its buffer as delay).
+        // That delay of its own is measured on a direct link from the microphone, without the
+        // program's voice on it.
+        engine->setMonitoring(false);
+        test::runCommand({"pw-link", "test-microphone:capture_FL", "test-headphones:playback_FL"});
+        const auto referenceFile = stack->folder().getChildFile("probe-reference.wav");
+        {
+            auto referenceRecorder = stack->recordSink("test-probe-phones", referenceFile);
+            ASSERT_TRUE(referenceRecorder.running());
+            ASSERT_TRUE(playIntoMicrophone(speech, "speech.wav"));
+            EXPECT_TRUE(test::LiveStack::waitForRecorded(referenceFile, 0.3));
+            referenceRecorder.stop(SIGINT);
+        }
+        test::runCommand({"pw-link", "-d", "test-microphone:capture_FL", "test-headphones:playback_FL"});
+        stack->removeProbe("test-probe");
+        stack->removeProbe("test-probe-phones");
+        ASSERT_GT(looks, 10);
+
+        auto measure = [&](const juce::File& file) {
             juce::WavAudioFormat wav;
-            std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(out.createInputStream().release(), true));
-            ASSERT_NE(reader, nullptr);
-            ASSERT_EQ(reader->numChannels, 2u);
+            std::unique_ptr<juce::AudioFormatReader> reader(wav.createReaderFor(file.createInputStream().release(), true));
+            if (reader == nullptr || reader->numChannels != 2)
+                return -1.0;
             juce::AudioBuffer<float> both(2, static_cast<int>(reader->lengthInSamples));
             reader->read(&both, 0, both.getNumSamples(), 0, true, true);
             const std::vector<float> microphone(both.getReadPointer(0), both.getReadPointer(0) + both.getNumSamples());
-            const std::vector<float> cableOut(both.getReadPointer(1), both.getReadPointer(1) + both.getNumSamples());
-
-            // Both sides recorded by one sink on the server's own time line.
-            measuredMs = test::bestLag(microphone, cableOut, 0, 9600) / 48.0;
-            steady = status.dropouts == dropoutsBefore && highestFill - lowestFill < 2.0;
-            if (!steady)
-                std::printf("blocks of %d: the bridge's fill moved by %.1f ms (%d dropouts) while measuring; again\n", block,
-                            highestFill - lowestFill, status.dropouts - dropoutsBefore);
-        }
-        ASSERT_TRUE(steady) << "the bridge's fill never held steady for a measurement";
-        std::printf("blocks of %d (device block %d): microphone to cable measured %.1f ms, reported %.1f ms on average (chain "
-                    "%.1f ms, bridge %.1f ms)\n",
-                    block, status.inputBufferSize, measuredMs, status.latencyMs, status.processingLatencyMs, status.cableBufferMs);
-        EXPECT_GT(measuredMs, status.processingLatencyMs);
-        EXPECT_NEAR(status.latencyMs, measuredMs, 2.0);
+            const std::vector<float> output(both.getReadPointer(1), both.getReadPointer(1) + both.getNumSamples());
+            return test::bestLag(microphone, output, 0, 9600) / 48.0;
+        };
+        const double monitorPortMs = measure(referenceFile);
+        const double cableMs = measure(cableFile), phonesMs = measure(phonesFile) - monitorPortMs;
+        const double cableReported = reportedCable / looks, phonesReported = reportedPhones / looks;
+        std::printf("blocks of %d (device block %d): microphone to cable measured %.1f ms, reported %.1f ms; to headphones "
+                    "measured %.1f ms (the stand-in's own %.1f ms taken out), reported %.1f ms (chain %.1f ms, dropouts %d)\n",
+                    block, status.inputBufferSize, cableMs, cableReported, phonesMs, monitorPortMs, phonesReported,
+                    status.processingLatencyMs, status.dropouts - dropoutsBefore);
+        EXPECT_GE(monitorPortMs, 0.0) << "the direct link's recording was not usable";
         EXPECT_EQ(status.inputBufferSize, block) << "the server runs another quantum";
+        EXPECT_EQ(status.dropouts, dropoutsBefore);
+        EXPECT_EQ(status.cableBufferMs, 0.0f) << "the cable read a bridge instead of following the microphone";
+        EXPECT_GE(cableMs, status.processingLatencyMs - 0.1);
+        EXPECT_GE(phonesMs, status.processingLatencyMs - 0.1);
+        EXPECT_NEAR(cableReported, cableMs, 2.0);
+        EXPECT_NEAR(phonesReported, phonesMs, 2.0);
         seen[block] = status;
-        measured[block] = measuredMs;
     }
-    // Whole frames: the chain's own delay is 10 ms shorter, and so is the whole path against
-    // blocks of nearly the same length that are not whole frames (512 samples run the buffered
-    // path, and their slightly longer blocks add about 1.3 ms on top).
+    // Whole frames: the chain's own delay is 10 ms shorter (512 samples run the buffered path).
     EXPECT_NEAR(seen[256].processingLatencyMs - seen[480].processingLatencyMs, 10.0, 0.01);
     EXPECT_NEAR(seen[512].processingLatencyMs, seen[256].processingLatencyMs, 0.01);
-    EXPECT_GE(measured[512] - measured[480], 10.0);
-    // Against blocks of half the length the longer blocks take back part of the saving (one
-    // block between the outputs and the input, one of margin), but the path stays shorter.
-    EXPECT_LT(measured[480], measured[256] - 3.0);
 }
 
 TEST_F(LiveEngine, LosingTheMicrophoneSilencesTheCableAndItIsReopenedWhenItReturns)
@@ -321,6 +336,45 @@ TEST_F(LiveEngine, ProcessedAudioNeverMovesToAnotherSinkWhenTheCableGoes)
             ASSERT_EQ(v, 0.0f) << file.getFileName();
     }
     EXPECT_TRUE(engine->getStatus().inputRunning);  // the microphone side carries on
+}
+
+// The outputs run in the microphone's cycle; when the microphone goes (or is switched), nothing
+// runs them until they are opened again on their own schedule. Meanwhile they must not hold up
+// the server's cycle: the headphones, and every program on them, carry on without a gap.
+TEST_F(LiveEngine, AMicrophoneThatGoesNeverHoldsUpTheHeadphones)
+{
+    auto engine = openEngine(plainChain());
+    engine->setMonitoring(true);
+    ASSERT_EQ(engine->setMonitorDevice(juce::String::fromUTF8("Test Kopfhörer")), "");
+    ASSERT_TRUE(statusShows(*engine, [](const EngineStatus& s) { return s.monitorRunning; }));
+
+    const auto out = stack->folder().getChildFile("headphones.wav");
+    auto recorder = stack->recordSink("test-headphones", out);
+    ASSERT_TRUE(recorder.running());
+    ASSERT_TRUE(test::LiveStack::waitForRecorded(out, 0.5));
+
+    // What the headphones' recorder gets over a second and a half of the wall clock, across the
+    // microphone's removal and across a switch of the microphone.
+    constexpr double bytesPerSecond = test::LiveStack::recordRate * test::LiveStack::recordChannels * sizeof(float);
+    auto recordedAcross = [&](const std::function<void()>& change) {
+        const auto before = out.getSize();
+        const double start = juce::Time::getMillisecondCounterHiRes();
+        change();
+        test::waitUntil([&] { return juce::Time::getMillisecondCounterHiRes() - start > 1500.0; });
+        const double wall = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+        return static_cast<double>(out.getSize() - before) / bytesPerSecond - wall;
+    };
+    const double removed = recordedAcross([&] { ASSERT_TRUE(stack->removeMicrophone()); });
+    ASSERT_TRUE(stack->createMicrophone());
+    ASSERT_TRUE(statusShows(*engine, [](const EngineStatus& s) { return s.inputRunning && s.monitorRunning; }));
+    ASSERT_TRUE(stack->createSource("test-microphone-2", "Test Mikrofon 2"));
+    const double switched = recordedAcross([&] { EXPECT_EQ(engine->setInputDevice("Test Mikrofon 2"), ""); });
+    recorder.stop(SIGINT);
+    std::printf("headphones recorded against the wall clock: %+.3f s across the removal, %+.3f s across the switch\n",
+                removed, switched);
+    // Recording runs in blocks: a few blocks either way, never a stalled stretch.
+    EXPECT_GT(removed, -0.25);
+    EXPECT_GT(switched, -0.25);
 }
 
 TEST_F(LiveEngine, StalledInputIsReopenedAfterThreeSeconds)

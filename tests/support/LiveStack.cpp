@@ -364,23 +364,23 @@ bool LiveStack::removeNode(const juce::String& nodeName)
     return waitForGraph([&](const ServerGraph& graph) { return !graph.hasNode(nodeName); });
 }
 
-bool LiveStack::createProbe()
+bool LiveStack::createProbe(const juce::String& probeName, const juce::String& rightPort)
 {
-    if (!createNode("{ factory.name=support.null-audio-sink node.name=test-probe node.description=\"Test Sonde\" "
+    if (!createNode("{ factory.name=support.null-audio-sink node.name=" + probeName + " node.description=\"Test Sonde\" "
                     "media.class=Audio/Sink audio.position=[FL FR] object.linger=true }",
-                    "test-probe"))
+                    probeName))
         return false;
-    runCommand({"pw-link", "test-microphone:capture_FL", "test-probe:playback_FL"});
-    runCommand({"pw-link", "cable-output:capture_FL", "test-probe:playback_FR"});
-    return waitForGraph([](const ServerGraph& graph) {
-        return graph.linked("test-microphone:capture_FL", "test-probe:playback_FL")
-               && graph.linked("cable-output:capture_FL", "test-probe:playback_FR");
+    const juce::String left = probeName + ":playback_FL", right = probeName + ":playback_FR";
+    runCommand({"pw-link", "test-microphone:capture_FL", left});
+    runCommand({"pw-link", rightPort, right});
+    return waitForGraph([&](const ServerGraph& graph) {
+        return graph.linked("test-microphone:capture_FL", left) && graph.linked(rightPort, right);
     });
 }
 
-void LiveStack::removeProbe()
+void LiveStack::removeProbe(const juce::String& probeName)
 {
-    removeNode("test-probe");
+    removeNode(probeName);
 }
 
 bool LiveStack::removeMicrophone()

@@ -132,11 +132,11 @@ public:
     bool removeNode(const juce::String& nodeName);
     bool removeMicrophone();
 
-    // A two-channel sink "test-probe" that hears, on its left, what enters the microphone and,
-    // on its right, what comes out of the cable: one recording of it puts both on the server's
-    // own time line.
-    bool createProbe();
-    void removeProbe();
+    // A two-channel sink (node name probeName) that hears, on its left, what enters the
+    // microphone and, on its right, the given output port (by default what comes out of the
+    // cable): one recording of it puts both on the server's own time line.
+    bool createProbe(const juce::String& probeName = "test-probe", const juce::String& rightPort = "cable-output:capture_FL");
+    void removeProbe(const juce::String& probeName = "test-probe");
 
     // Plays a WAV file into the microphone stand-in (an unconnected player linked by pw-link).
     // Returns once both channels are linked into the microphone (or the player has already
