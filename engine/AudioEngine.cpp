@@ -394,9 +394,7 @@ void AudioEngine::outputStarted(juce::AudioIODevice* device, bool isMonitor)
 
 void AudioEngine::outputStopped(bool isMonitor)
 {
-    // The input's callback never hands this device another block once lead has returned.
-    if (auto* input = dynamic_cast<PipeWireDevice*>(inputManager.getCurrentAudioDevice()))
-        input->lead(isMonitor ? 1 : 0, nullptr);
+    // A stopping follower has already left its input (PipeWireDevice::stop).
     (isMonitor ? monitorFollows : cableFollows).store(false);
 }
 
@@ -490,6 +488,19 @@ void AudioEngine::processInput(const float* const* in, int numIn, float* const* 
     loadMeasurer.registerRenderTime(juce::Time::getMillisecondCounterHiRes() - start, n);
 }
 
+const float* AudioEngine::cycleBlock(bool processed, int n)
+{
+    // A follower runs from the input's callback with the block it has just processed; a block
+    // of another length is a miss (none at all: the input had no samples this cycle).
+    if (cycleLength != n)
+    {
+        if (cycleLength > 0)
+            cycleMisses.fetch_add(1, std::memory_order_relaxed);
+        return nullptr;
+    }
+    return processed ? cycleProcessed : cycleOriginal;
+}
+
 void AudioEngine::processCable(float* const* out, int numOut, int n)
 {
     const juce::ScopedNoDenormals noDenormals;
@@ -501,15 +512,12 @@ void AudioEngine::processCable(float* const* out, int numOut, int n)
     const float* source = cableScratch.data();
     if (cableFollows.load())
     {
-        // Run from the input's callback with the block it has just processed.
-        if (cycleLength != n)
+        source = cycleBlock(true, n);
+        if (source == nullptr)
         {
-            if (cycleLength > 0)
-                cycleMisses.fetch_add(1, std::memory_order_relaxed);
             zero(out, numOut, n);
             return;
         }
-        source = cycleProcessed;
     }
     else
     {
@@ -540,13 +548,9 @@ void AudioEngine::processMonitor(float* const* out, int numOut, int n)
     const float* source = monitorScratch.data();
     if (monitorFollows.load())
     {
-        if (cycleLength != n)
-        {
-            if (cycleLength > 0)
-                cycleMisses.fetch_add(1, std::memory_order_relaxed);
+        source = cycleBlock(monitorProcessed.load(), n);
+        if (source == nullptr)
             return;
-        }
-        source = monitorProcessed.load() ? cycleProcessed : cycleOriginal;
     }
     else
     {

@@ -154,6 +154,8 @@ private:
     void processInput(const float* const* in, int numIn, float* const* out, int numOut, int n);
     void processCable(float* const* out, int numOut, int n);
     void processMonitor(float* const* out, int numOut, int n);
+    // The input's block of this cycle for an output that follows it, or nullptr (a miss counted).
+    const float* cycleBlock(bool processed, int n);
     void inputStarted(juce::AudioIODevice* device);
     void outputStarted(juce::AudioIODevice* device, bool isMonitor);
     void outputStopped(bool isMonitor);
